@@ -1,0 +1,96 @@
+#pragma once
+// The property-list value: what every preference, catalogue and record of the
+// tablet is made of. Absent stands for "nothing" (nil); every reader treats it as
+// empty or false.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+class Value;
+using Array = std::vector<Value>;
+using Dictionary = std::map<std::string, Value>;
+
+struct Data {
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const Data&) const = default;
+};
+
+struct Date {
+    double secondsSinceReference = 0; // seconds since 2001-01-01 00:00:00 UTC
+    bool operator==(const Date&) const = default;
+};
+
+class Value {
+public:
+    enum class Kind { Absent, Boolean, Integer, Real, String, Date, Data, Array, Dictionary };
+
+    Value() = default;
+    Value(bool b) : v_(b) {}
+    Value(int i) : v_(static_cast<std::int64_t>(i)) {}
+    Value(std::int64_t i) : v_(i) {}
+    Value(double d) : v_(d) {}
+    Value(const char* s) : v_(std::string(s)) {}
+    Value(std::string s) : v_(std::move(s)) {}
+    Value(platform::Date d) : v_(d) {}
+    Value(platform::Data d) : v_(std::move(d)) {}
+    Value(platform::Array a) : v_(std::move(a)) {}
+    Value(platform::Dictionary d) : v_(std::move(d)) {}
+
+    Kind kind() const { return static_cast<Kind>(v_.index()); }
+    bool isAbsent() const { return kind() == Kind::Absent; }
+    bool isBoolean() const { return kind() == Kind::Boolean; }
+    bool isInteger() const { return kind() == Kind::Integer; }
+    bool isReal() const { return kind() == Kind::Real; }
+    bool isString() const { return kind() == Kind::String; }
+    bool isArray() const { return kind() == Kind::Array; }
+    bool isDictionary() const { return kind() == Kind::Dictionary; }
+    explicit operator bool() const { return !isAbsent(); }
+
+    // Typed access: a pointer to the held value, or null when the value is of
+    // another kind. This is how wrong types read as absent.
+    const bool* asBoolean() const { return std::get_if<bool>(&v_); }
+    const std::int64_t* asInteger() const { return std::get_if<std::int64_t>(&v_); }
+    const double* asReal() const { return std::get_if<double>(&v_); }
+    const std::string* asString() const { return std::get_if<std::string>(&v_); }
+    const platform::Date* asDate() const { return std::get_if<platform::Date>(&v_); }
+    const platform::Data* asData() const { return std::get_if<platform::Data>(&v_); }
+    const platform::Array* asArray() const { return std::get_if<platform::Array>(&v_); }
+    const platform::Dictionary* asDictionary() const { return std::get_if<platform::Dictionary>(&v_); }
+    platform::Array* asArray() { return std::get_if<platform::Array>(&v_); }
+    platform::Dictionary* asDictionary() { return std::get_if<platform::Dictionary>(&v_); }
+
+    // The truth value a boolean read makes of a stored object: booleans as they
+    // are, numbers when non-zero, strings as the platform's boolValue does
+    // (leading spaces, optional sign and zeros, then Y/y/T/t or a digit 1-9).
+    // Anything else, and absent, is false.
+    bool truthValue() const;
+
+    // What the "%@" format makes of the value: a string unchanged, an integer as
+    // decimal text, a real as its shortest decimal text, a boolean as "1" or "0".
+    // Absent gives "(null)"; containers give a readable property-list-like text.
+    std::string description() const;
+
+    // A key of a dictionary value; absent when this is no dictionary or the key is missing.
+    const Value& operator[](const std::string& key) const;
+
+    bool operator==(const Value&) const = default;
+
+private:
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, platform::Date,
+                 platform::Data, platform::Array, platform::Dictionary>
+        v_;
+};
+
+// Length in UTF-16 code units, as the platform measures text.
+std::size_t utf16Length(const std::string& utf8);
+
+// The platform's default string comparison: case-sensitive, by UTF-16 code unit.
+// Negative, zero or positive like strcmp.
+int compareStrings(const std::string& a, const std::string& b);
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#include "settings/store/PreferenceStore.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace corvane {
+
+using platform::Dictionary;
+using platform::Value;
+
+PreferenceStore::Load PreferenceStore::load(Dictionary& out) {
+    if (!platform::FileManager::fileExists(kPreferencePath)) return Load::Missing;
+    auto dict = platform::readDictionaryFile(kPreferencePath);
+    if (!dict) return Load::Damaged;
+    out = std::move(*dict);
+    return Load::Loaded;
+}
+
+void PreferenceStore::save(const Dictionary& dict) {
+    // Failures are ignored: the old file stays whole.
+    platform::writePropertyListFile(kPreferencePath, Value(dict));
+}
+
+Dictionary PreferenceStore::readAll() {
+    Dictionary dict;
+    load(dict);
+    return dict;
+}
+
+Value PreferenceStore::getObjectWithKey(const std::optional<std::string>& key, bool isBool) {
+    if (!key) return {};
+    Dictionary dict = readAll();
+    auto it = dict.find(*key);
+    if (isBool) return Value(it != dict.end() && it->second.truthValue());
+    return it == dict.end() ? Value() : it->second;
+}
+
+void PreferenceStore::writeDictToSave(const std::optional<Dictionary>& entries) {
+    if (!entries) return;
+    Dictionary dict;
+    if (load(dict) == Load::Damaged) return;
+    for (const auto& [key, value] : *entries) {
+        if (value.isAbsent()) continue;
+        dict[key] = value;
+    }
+    save(dict);
+}
+
+void PreferenceStore::removeObjectForMyKey(const std::optional<std::string>& key) {
+    if (!key) return;
+    Dictionary dict;
+    if (load(dict) != Load::Loaded) return;
+    dict.erase(*key);
+    save(dict);
+}
+
+void PreferenceStore::writeTempLockApps(const std::optional<platform::Array>& apps, bool isUnlocking) {
+    if (!apps) return;
+    Dictionary dict;
+    if (load(dict) == Load::Damaged) return;
+    dict["TempUnlock"] = Value(isUnlocking);
+    dict["TempAppCheck"] = Value(*apps);
+    save(dict);
+}
+
+} // namespace corvane

@@ -1,0 +1,40 @@
+#pragma once
+// The shared store of the settings: one property-list file that belongs to the
+// mobile user, read afresh by every operation and rewritten whole, atomically, by
+// every write. Nothing is cached between calls, so what one page writes is what
+// the next read anywhere (another page, the home-screen companion, the guard) sees.
+// The pages reach it through the class operations of CorvaneProSettingsAppDelegate.
+
+#include "platform/foundation/Value.h"
+
+#include <optional>
+#include <string>
+
+namespace corvane {
+
+inline constexpr const char* kPreferencePath = "/var/mobile/Library/Preferences/com.zelt.corvane.lite.iPad.plist";
+inline constexpr const char* kEnableFlagPath = "/var/mobile/Library/Preferences/CorvaneLiteDylibEnabled";
+inline constexpr const char* kWallpaperPath = "/var/mobile/Library/CorvaneLiteiPad/SavedWallpaper.png";
+
+class PreferenceStore {
+public:
+    // With isBool, a boolean made of the stored value's truth value (false when
+    // absent); otherwise the stored object, or absent.
+    static platform::Value getObjectWithKey(const std::optional<std::string>& key, bool isBool);
+    // Merges the entries into the file; other keys stay as they are.
+    static void writeDictToSave(const std::optional<platform::Dictionary>& entries);
+    // Removes one key; an absent or unreadable file is left as it is.
+    static void removeObjectForMyKey(const std::optional<std::string>& key);
+    // Records the last change of lock state: "TempUnlock" and "TempAppCheck".
+    static void writeTempLockApps(const std::optional<platform::Array>& apps, bool isUnlocking);
+
+    // The whole file as a dictionary; empty when absent or unreadable.
+    static platform::Dictionary readAll();
+
+private:
+    enum class Load { Missing, Loaded, Damaged };
+    static Load load(platform::Dictionary& out);
+    static void save(const platform::Dictionary& dict);
+};
+
+} // namespace corvane

@@ -1,0 +1,1 @@
+// The simulated device: filled in by the driver.
