@@ -1,0 +1,31 @@
+#pragma once
+// A decoded picture. PNG files are decoded with cairo; a missing or undecodable
+// file gives no image, silently.
+
+#include "platform/uikit/Geometry.h"
+
+#include <memory>
+#include <string>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform {
+
+class Image {
+public:
+    // Null when the file is missing or cannot be decoded. The path is a device path.
+    static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& devicePath);
+    // Takes ownership of a surface (one reference).
+    explicit Image(cairo_surface_t* surface);
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    Size size() const;
+    cairo_surface_t* surface() const { return surface_; }
+
+private:
+    cairo_surface_t* surface_;
+};
+
+} // namespace platform

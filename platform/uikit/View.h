@@ -1,0 +1,72 @@
+#pragma once
+// The view tree of the UI stand-in: frames in points relative to the parent,
+// tags, opacity, hiding and touches. Nothing is drawn until a picture is asked
+// for; the tree itself is what a person "sees".
+
+#include "platform/substrate/Runtime.h"
+#include "platform/uikit/Geometry.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class View : public runtime::Object {
+public:
+    explicit View(Rect frame = {});
+    ~View() override;
+    const runtime::Class& objectClass() const override;
+
+    template <class T = View, class... Args>
+    static std::shared_ptr<T> make(Args&&... args) {
+        return std::make_shared<T>(std::forward<Args>(args)...);
+    }
+
+    const Rect& frame() const { return frame_; }
+    void setFrame(const Rect& frame) { frame_ = frame; }
+    Rect bounds() const { return {0, 0, frame_.width, frame_.height}; }
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha) { alpha_ = alpha; }
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden) { hidden_ = hidden; }
+    bool isUserInteractionEnabled() const { return interaction_; }
+    void setUserInteractionEnabled(bool enabled) { interaction_ = enabled; }
+    const std::optional<Color>& backgroundColor() const { return background_; }
+    void setBackgroundColor(const Color& color) { background_ = color; }
+
+    void addSubview(const std::shared_ptr<View>& child);
+    void removeFromSuperview();
+    View* superview() const { return superview_; }
+    const std::vector<std::shared_ptr<View>>& subviews() const { return children_; }
+    // This view or the first descendant, depth first, with the tag.
+    std::shared_ptr<View> viewWithTag(int tag);
+    bool isDescendantOf(const View& ancestor) const;
+
+    // The deepest visible view that takes touches at the point (in this view's
+    // coordinates), later children first; null when none.
+    View* hitTest(Point point);
+    // A touch that began and ended inside the view.
+    virtual void touchUpInside() {}
+    // The point in the coordinates of the top of this view's tree.
+    Point convertToRoot(Point point) const;
+
+    // Animations end at once: the end state is what counts.
+    static void animateWithDuration(double seconds, const std::function<void()>& changes);
+
+private:
+    Rect frame_;
+    int tag_ = 0;
+    double alpha_ = 1;
+    bool hidden_ = false;
+    bool interaction_ = true;
+    std::optional<Color> background_;
+    View* superview_ = nullptr;
+    std::vector<std::shared_ptr<View>> children_;
+};
+
+} // namespace platform

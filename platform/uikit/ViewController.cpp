@@ -1,0 +1,160 @@
+#include "platform/uikit/ViewController.h"
+
+#include "platform/uikit/Application.h"
+#include "platform/uikit/NavigationController.h"
+
+namespace platform {
+
+namespace {
+constexpr const char* kPresentSelector = "presentViewController:animated:completion:";
+constexpr const char* kViewDidAppearSelector = "viewDidAppear:";
+} // namespace
+
+const runtime::Class& ViewController::registerClass() {
+    static runtime::Class& cls = [] () -> runtime::Class& {
+        auto& c = runtime::Class::define("UIViewController", "NSObject");
+        c.setMethod(kPresentSelector, reinterpret_cast<runtime::IMP>(&ViewController::presentImplementation));
+        c.setMethod(kViewDidAppearSelector, reinterpret_cast<runtime::IMP>(&ViewController::viewDidAppearImplementation));
+        return c;
+    }();
+    return cls;
+}
+
+ViewController::ViewController() { registerClass(); }
+
+ViewController::~ViewController() {
+    if (presented_) presented_->presenting_ = nullptr;
+}
+
+const runtime::Class& ViewController::objectClass() const { return registerClass(); }
+
+std::shared_ptr<View> ViewController::view() {
+    if (!view_) loadView();
+    if (!view_) view_ = std::make_shared<View>(Screen::bounds());
+    return view_;
+}
+
+void ViewController::loadView() { view_ = std::make_shared<View>(Screen::bounds()); }
+
+NavigationController* ViewController::navigationController() const {
+    if (navigation_) return navigation_;
+    // A page presented inside a navigation controller, or a navigation controller itself.
+    return nullptr;
+}
+
+InterfaceOrientation ViewController::interfaceOrientation() const { return Application::shared().statusBarOrientation(); }
+
+void ViewController::presentViewController(std::shared_ptr<ViewController> controller, bool animated,
+                                           std::function<void()> completion) {
+    auto imp = method<PresentIMP>(kPresentSelector);
+    if (imp) imp(this, kPresentSelector, std::move(controller), animated, std::move(completion));
+}
+
+void ViewController::presentImplementation(ViewController* self, const char*, std::shared_ptr<ViewController> controller,
+                                           bool animated, std::function<void()> completion) {
+    // A page that already presents one shows nothing more, as on the device.
+    if (!self || !controller || self->presented_ || controller->presenting_) return;
+    self->presented_ = controller;
+    controller->presenting_ = self;
+    sendViewWillAppear(*controller, animated);
+    sendViewDidAppear(*controller, animated);
+    if (completion) completion();
+}
+
+void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
+    ViewController* presenter = presented_ ? this : presenting_;
+    if (!presenter || !presenter->presented_) return;
+    auto keep = presenter->sharedAs<ViewController>();
+    auto closing = presenter->presented_;
+    // What the closing page presents goes with it.
+    if (closing->presented_) closing->dismissViewControllerAnimated(false);
+    sendViewWillDisappear(*closing, animated);
+    presenter->presented_.reset();
+    closing->presenting_ = nullptr;
+    sendViewDidDisappear(*closing, animated);
+    if (completion) completion();
+}
+
+void ViewController::viewDidAppearImplementation(ViewController* self, const char*, bool animated) {
+    if (self) self->viewDidAppear(animated);
+}
+
+void ViewController::sendViewWillAppear(ViewController& controller, bool animated) { controller.viewWillAppear(animated); }
+
+void ViewController::sendViewDidAppear(ViewController& controller, bool animated) {
+    auto keep = controller.sharedAs<ViewController>();
+    auto imp = controller.method<ViewDidAppearIMP>(kViewDidAppearSelector);
+    if (imp) imp(&controller, kViewDidAppearSelector, animated);
+}
+
+void ViewController::sendViewWillDisappear(ViewController& controller, bool animated) {
+    controller.viewWillDisappear(animated);
+}
+
+void ViewController::sendViewDidDisappear(ViewController& controller, bool animated) {
+    auto keep = controller.sharedAs<ViewController>();
+    controller.viewDidDisappear(animated);
+}
+
+// ---- Navigation
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
+    if (root) {
+        root->navigation_ = this;
+        stack_.push_back(std::move(root));
+    }
+}
+
+NavigationController::~NavigationController() {
+    for (auto& c : stack_) c->navigation_ = nullptr;
+}
+
+const runtime::Class& NavigationController::objectClass() const {
+    return runtime::Class::define("UINavigationController", "UIViewController");
+}
+
+void NavigationController::pushViewController(std::shared_ptr<ViewController> controller, bool animated) {
+    if (!controller) return;
+    auto previous = topViewController();
+    if (previous) {
+        sendViewWillDisappear(*previous, animated);
+        sendViewDidDisappear(*previous, animated);
+    }
+    controller->navigation_ = this;
+    stack_.push_back(controller);
+    sendViewWillAppear(*controller, animated);
+    sendViewDidAppear(*controller, animated);
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
+    if (stack_.size() <= 1) return nullptr;
+    auto top = stack_.back();
+    sendViewWillDisappear(*top, animated);
+    stack_.pop_back();
+    top->navigation_ = nullptr;
+    sendViewDidDisappear(*top, animated);
+    if (auto now = topViewController()) {
+        sendViewWillAppear(*now, animated);
+        sendViewDidAppear(*now, animated);
+    }
+    return top;
+}
+
+void NavigationController::popToRootViewControllerAnimated(bool animated) {
+    while (stack_.size() > 1) popViewControllerAnimated(animated);
+}
+
+void NavigationController::viewWillAppear(bool animated) {
+    if (auto top = topViewController()) sendViewWillAppear(*top, animated);
+}
+void NavigationController::viewDidAppear(bool animated) {
+    if (auto top = topViewController()) sendViewDidAppear(*top, animated);
+}
+void NavigationController::viewWillDisappear(bool animated) {
+    if (auto top = topViewController()) sendViewWillDisappear(*top, animated);
+}
+void NavigationController::viewDidDisappear(bool animated) {
+    if (auto top = topViewController()) sendViewDidDisappear(*top, animated);
+}
+
+} // namespace platform
