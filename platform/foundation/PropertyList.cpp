@@ -5,6 +5,8 @@
 #include <plist/plist.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -72,7 +74,9 @@ struct BinaryWalker {
         if (!objectOffset(ref, at)) return false;
         unsigned marker = data[at];
         unsigned type = marker >> 4, low = marker & 0x0F;
-        if (type != 0xA && type != 0xD) return true; // leaves: the parser checks them
+        // Arrays, sets (which the parser reads as arrays) and dictionaries hold
+        // references; everything else is a leaf the parser checks itself.
+        if (type != 0xA && type != 0xC && type != 0xD) return true;
         std::uint64_t count = low;
         std::size_t start = at + 1;
         if (low == 0x0F) {
@@ -88,7 +92,13 @@ struct BinaryWalker {
         for (std::uint64_t k = 0; k < refs; ++k) {
             std::uint64_t child;
             if (!readUInt(static_cast<std::size_t>(start + k * refSize), refSize, child)) return false;
-            if (type == 0xD && k < count) { // keys are leaves
+            if (type == 0xD && k < count) {
+                // The parser builds a key object whole before it checks that it is a
+                // string, so a container there would expand unchecked: turn it away.
+                std::size_t keyAt;
+                if (!objectOffset(child, keyAt)) return false;
+                unsigned keyType = data[keyAt] >> 4;
+                if (keyType != 0x5 && keyType != 0x6 && keyType != 0x7) return false;
                 if (++nodes > limits.maxNodes) return false;
                 continue;
             }
@@ -152,9 +162,12 @@ std::optional<Value> fromNode(plist_t node, std::size_t depth) {
         return Value(std::move(d));
     }
     case PLIST_DATE: {
+        // The library hands out the seconds truncated toward zero and the
+        // microseconds without their sign.
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        return Value(Date{sec + usec / 1e6});
+        double fraction = std::abs(usec) / 1e6;
+        return Value(Date{sec < 0 ? sec - fraction : sec + fraction});
     }
     case PLIST_ARRAY: {
         Array a;
@@ -233,23 +246,26 @@ plist_t toNode(const Value& v) {
     return nullptr;
 }
 
-// True when every character of the text can stand in an XML 1.0 document.
+// True when every character of the text comes back unchanged from a strict XML
+// reader. A carriage return is legal XML but every conforming reader turns it
+// into a line feed, so it counts as one XML cannot carry.
 bool xmlCanCarry(const std::string& s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
-        if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
-            (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF))
-            return false;
-    }
-    // Text that is not valid UTF-8 cannot be carried either.
     std::size_t i = 0;
     while (i < s.size()) {
         auto c = static_cast<unsigned char>(s[i]);
         std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
         if (!len || i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (std::size_t k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kSmallest[len]) return false;                      // overlong form
+        if (cp < 0x20 && cp != '\t' && cp != '\n') return false;    // control characters, CR
+        if (cp >= 0xD800 && cp <= 0xDFFF) return false;              // lone surrogate halves
+        if (cp == 0xFFFE || cp == 0xFFFF || cp > 0x10FFFF) return false;
         i += len;
     }
     return true;
