@@ -1,0 +1,11 @@
+#include "sim/Commands.h"
+
+namespace sim {
+
+// Groups register in this order, which is also the order "help" lists them in.
+void registerAllCommands(Driver& driver) {
+    registerBasicCommands(driver);
+    registerStoreCommands(driver);
+}
+
+} // namespace sim

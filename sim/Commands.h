@@ -1,0 +1,14 @@
+#pragma once
+// The command groups of the driver. Each group lives in its own file and adds
+// its commands with Driver::addCommand(); Commands.cpp calls them all.
+
+namespace sim {
+
+class Driver;
+
+void registerAllCommands(Driver& driver);
+
+void registerBasicCommands(Driver& driver);
+void registerStoreCommands(Driver& driver);
+
+} // namespace sim

@@ -1,1 +1,0 @@
-// The simulated device: filled in by the driver.

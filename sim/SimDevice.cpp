@@ -1,0 +1,91 @@
+#include "sim/SimDevice.h"
+
+#include "platform/foundation/Device.h"
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPreferencesFolder = "var/mobile/Library/Preferences";
+constexpr const char* kProviderFolder = "var/mobile/Library/Tesselo";
+constexpr const char* kBundleFolder = "System/Library/PreferenceBundles/CorvaneLiteiPadSettings.bundle";
+constexpr const char* kSubstrateFolder = "Library/MobileSubstrate/DynamicLibraries";
+constexpr const char* kProLibrary = "Library/MobileSubstrate/DynamicLibraries/CorvanePro.dylib";
+
+void makeFolder(const fs::path& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec || !fs::is_directory(path)) throw std::runtime_error("cannot create folder " + path.string() + (ec ? ": " + ec.message() : ""));
+}
+
+} // namespace
+
+SimDevice::SimDevice(SimDeviceOptions options) : options_(std::move(options)) {
+    folder_ = fs::absolute(options_.folder).lexically_normal().string();
+    while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+    layOut();
+    platform::Device::setRoot(folder_);
+    for (const auto& name : appNames()) apps_.emplace(name, std::make_unique<platform::AppContext>(name));
+}
+
+void SimDevice::layOut() {
+    const fs::path root(folder_);
+    makeFolder(root);
+    makeFolder(root / kPreferencesFolder);
+    makeFolder(root / kBundleFolder);
+    makeFolder(root / kSubstrateFolder);
+
+    // The options say what is installed, also on a folder kept from an earlier run.
+    std::error_code ec;
+    if (options_.noProvider) {
+        fs::remove_all(root / kProviderFolder, ec);
+    } else {
+        makeFolder(root / kProviderFolder);
+    }
+    if (options_.pro) {
+        if (!fs::exists(root / kProLibrary)) std::ofstream(root / kProLibrary, std::ios::binary);
+    } else {
+        fs::remove(root / kProLibrary, ec);
+    }
+
+    // Installing the bundle: its resources are refreshed on every start so that
+    // a rebuilt bundle brings its current resources.
+    if (!options_.bundleResources.empty() && fs::is_directory(options_.bundleResources)) {
+        fs::copy(options_.bundleResources, root / kBundleFolder,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        if (ec) throw std::runtime_error("cannot install the bundle's resources: " + ec.message());
+    }
+}
+
+const std::vector<std::string>& SimDevice::appNames() {
+    static const std::vector<std::string> names{"Settings", "SpringBoard", "Photos", "Camera", "Notes"};
+    return names;
+}
+
+platform::AppContext& SimDevice::app(const std::string& name) {
+    auto it = apps_.find(name);
+    if (it == apps_.end()) throw std::out_of_range("no app named \"" + name + "\" on the device");
+    return *it->second;
+}
+
+void* SimDevice::settingsBundle(std::string* error) {
+    if (!settingsBundle_) {
+        // Whatever the bundle registers while it loads belongs to the Settings app.
+        platform::AppContext::Scope scope(app("Settings"));
+        settingsBundle_ = ::dlopen(CORVANE_BUNDLE_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+        if (!settingsBundle_ && error) {
+            const char* reason = ::dlerror();
+            *error = reason ? reason : "cannot load " CORVANE_BUNDLE_LIBRARY;
+        }
+    }
+    return settingsBundle_;
+}
+
+} // namespace sim

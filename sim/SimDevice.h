@@ -1,0 +1,61 @@
+#pragma once
+// The simulated tablet: a device folder laid out like the real one, and the apps
+// that run on it, all in this one process. The folder is where every absolute
+// device path of the system lands; each app is a platform::AppContext with its
+// own default notification centre. The clock and the system-wide centre are the
+// process's, as they are the device's.
+
+#include "platform/foundation/AppContext.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct SimDeviceOptions {
+    // Host folder of the device; created when missing.
+    std::string folder = "./device";
+    // The app-information provider is not installed: its folder is absent.
+    bool noProvider = false;
+    // The Pro edition of the enforcer is installed.
+    bool pro = false;
+    // A catalogue to serve instead of the provider's demo one (kept for the provider).
+    std::string cataloguePath;
+    // Where the bundle's resources come from; its files are installed into the bundle folder.
+    std::string bundleResources = CORVANE_BUNDLE_RESOURCES;
+};
+
+class SimDevice {
+public:
+    // Lays the folder out and makes it the device root of the process. Throws
+    // std::runtime_error when the folder cannot be made.
+    explicit SimDevice(SimDeviceOptions options = {});
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
+
+    const SimDeviceOptions& options() const { return options_; }
+    // The device folder as an absolute host path.
+    const std::string& folder() const { return folder_; }
+
+    // The apps of the device, by name ("Settings", "SpringBoard", "Photos", "Camera", "Notes").
+    static const std::vector<std::string>& appNames();
+    // Throws std::out_of_range for a name that is not one of appNames().
+    platform::AppContext& app(const std::string& name);
+
+    // The settings bundle, loaded into the Settings app the first time it is asked
+    // for, as the Settings app loads it. Null when it cannot be loaded; error then
+    // holds the loader's reason.
+    void* settingsBundle(std::string* error = nullptr);
+
+private:
+    void layOut();
+
+    SimDeviceOptions options_;
+    std::string folder_;
+    std::map<std::string, std::unique_ptr<platform::AppContext>> apps_;
+    void* settingsBundle_ = nullptr;
+};
+
+} // namespace sim

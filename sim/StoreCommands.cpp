@@ -1,0 +1,126 @@
+// The "store" command: the preference file seen and changed through the store
+// operations of the settings bundle, the way its pages use them.
+
+#include "platform/foundation/AppContext.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyList.h"
+#include "settings/store/PreferenceStore.h"
+#include "sim/Commands.h"
+#include "sim/Driver.h"
+
+#include <charconv>
+#include <dlfcn.h>
+#include <ostream>
+
+namespace sim {
+
+namespace {
+
+using platform::Value;
+using Error = std::optional<std::string>;
+
+using GetObjectWithKey = Value (*)(const std::optional<std::string>&, bool);
+using WriteDictToSave = void (*)(const std::optional<platform::Dictionary>&);
+using RemoveObjectForMyKey = void (*)(const std::optional<std::string>&);
+
+// The simulator never links the bundle: it is loaded into the Settings app as
+// the device does it, so its class operations are found by their symbol names.
+// A changed signature makes the lookup fail with a clear error rather than a
+// call through the wrong type.
+constexpr const char* kGetObjectWithKey =
+    "_ZN7corvane15PreferenceStore16getObjectWithKeyERKSt8optionalINSt7__cxx1112basic_stringIcSt11char_"
+    "traitsIcESaIcEEEEb";
+constexpr const char* kWriteDictToSave =
+    "_ZN7corvane15PreferenceStore15writeDictToSaveERKSt8optionalISt3mapINSt7__cxx1112basic_stringIcSt11char_"
+    "traitsIcESaIcEEEN8platform5ValueESt4lessIS8_ESaISt4pairIKS8_SA_EEEE";
+constexpr const char* kRemoveObjectForMyKey =
+    "_ZN7corvane15PreferenceStore20removeObjectForMyKeyERKSt8optionalINSt7__cxx1112basic_stringIcSt11char_"
+    "traitsIcESaIcEEEE";
+
+template <class Function>
+Function storeOperation(SimDevice& device, const char* symbol, const char* name, std::string& error) {
+    void* bundle = device.settingsBundle(&error);
+    if (!bundle) {
+        error = "cannot load the settings bundle: " + error;
+        return nullptr;
+    }
+    auto operation = reinterpret_cast<Function>(::dlsym(bundle, symbol));
+    if (!operation) error = std::string("the settings bundle has no store operation ") + name;
+    return operation;
+}
+
+// "true" and "false" are booleans, digits an integer, anything else a string.
+Error parseValue(const std::string& text, Value& value) {
+    if (text == "true" || text == "false") {
+        value = Value(text == "true");
+        return std::nullopt;
+    }
+    bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits) {
+        value = Value(text);
+        return std::nullopt;
+    }
+    std::int64_t number = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec != std::errc() || end != text.data() + text.size()) return "store set: " + text + " is too large for an integer";
+    value = Value(number);
+    return std::nullopt;
+}
+
+Error showFile(std::ostream& out) {
+    if (!platform::FileManager::fileExists(corvane::kPreferencePath)) {
+        out << "(no preference file)\n";
+        return std::nullopt;
+    }
+    auto dict = platform::readDictionaryFile(corvane::kPreferencePath);
+    if (!dict) out << "(unreadable preference file)\n";
+    else out << Value(std::move(*dict)).description() << "\n";
+    return std::nullopt;
+}
+
+} // namespace
+
+void registerStoreCommands(Driver& driver) {
+    driver.addCommand("store",
+                      "store                    print the preference file\n"
+                      "store get KEY [bool]     what getObjectWithKey:isBool: returns\n"
+                      "store set KEY VALUE      merge one key with writeDictToSave: (true/false, digits, text)\n"
+                      "store remove KEY         removeObjectForMyKey:",
+                      [&driver](const Driver::Arguments& args, std::ostream& out) -> Error {
+        if (args.empty()) return showFile(out);
+        SimDevice& device = driver.device();
+        // The store belongs to the Settings app; its operations run there.
+        platform::AppContext::Scope scope(device.app("Settings"));
+        std::string error;
+        const std::string& verb = args[0];
+
+        if (verb == "get") {
+            if (args.size() < 2 || args.size() > 3) return "usage: store get KEY [bool]";
+            if (args.size() == 3 && args[2] != "bool") return "store get: \"" + args[2] + "\" should be \"bool\" or left out";
+            auto get = storeOperation<GetObjectWithKey>(device, kGetObjectWithKey, "getObjectWithKey:isBool:", error);
+            if (!get) return error;
+            Value value = get(args[1], args.size() == 3);
+            out << (value.isAbsent() ? "(absent)" : value.description()) << "\n";
+            return std::nullopt;
+        }
+        if (verb == "set") {
+            if (args.size() != 3) return "usage: store set KEY VALUE";
+            Value value;
+            if (auto bad = parseValue(args[2], value)) return bad;
+            auto write = storeOperation<WriteDictToSave>(device, kWriteDictToSave, "writeDictToSave:", error);
+            if (!write) return error;
+            write(platform::Dictionary{{args[1], value}});
+            return std::nullopt;
+        }
+        if (verb == "remove") {
+            if (args.size() != 2) return "usage: store remove KEY";
+            auto remove = storeOperation<RemoveObjectForMyKey>(device, kRemoveObjectForMyKey, "removeObjectForMyKey:", error);
+            if (!remove) return error;
+            remove(args[1]);
+            return std::nullopt;
+        }
+        return "store: unknown action \"" + verb + "\" (get, set or remove)";
+    });
+}
+
+} // namespace sim
