@@ -1,0 +1,86 @@
+#include "settings/store/Catalogue.h"
+
+#include "settings/store/Records.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyList.h"
+
+#include <algorithm>
+#include <set>
+
+namespace corvane {
+
+using platform::Array;
+using platform::Value;
+
+bool Catalogue::exists() { return platform::FileManager::fileExists(kCataloguePath); }
+
+Array Catalogue::applicationData() {
+    if (!exists()) return {};
+    auto root = platform::readDictionaryFile(kCataloguePath);
+    if (!root) return {};
+    auto it = root->find(kApplicationData);
+    if (it == root->end()) return {};
+    return dictionariesOf(it->second);
+}
+
+void Catalogue::sortByAppName(Array& records) {
+    static const std::string none;
+    auto name = [](const Value& r) -> const std::string& {
+        const std::string* s = stringField(r, kAppName);
+        return s ? *s : none;
+    };
+    std::stable_sort(records.begin(), records.end(), [&](const Value& a, const Value& b) {
+        return platform::compareStrings(name(a), name(b)) < 0;
+    });
+}
+
+Array Catalogue::gridRecords() {
+    Array records = applicationData();
+    sortByAppName(records);
+    return records;
+}
+
+std::vector<std::string> Catalogue::unlockAllBundleIDs() {
+    std::vector<std::string> out;
+    for (const auto& r : applicationData())
+        if (const std::string* id = stringField(r, kBundleID)) out.push_back(*id);
+    return out;
+}
+
+Array Catalogue::lockedRecords(const Value& identifiers) {
+    std::set<std::string> locked;
+    for (const auto& entry : dictionariesOf(identifiers))
+        if (const std::string* id = stringField(entry, kBundleID)) locked.insert(*id);
+    Array out;
+    for (const auto& r : applicationData())
+        if (const std::string* id = stringField(r, kBundleID); id && locked.count(*id)) out.push_back(r);
+    sortByAppName(out);
+    return out;
+}
+
+std::optional<Value> Catalogue::recordForBundleID(const std::string& bundleID) {
+    for (const auto& r : applicationData())
+        if (const std::string* id = stringField(r, kBundleID); id && *id == bundleID) return r;
+    return std::nullopt;
+}
+
+bool Catalogue::isUnhideableName(const std::string& appName) {
+    return appName == "Settings" || appName == "Rock" || appName == "Cydia" || appName == "Phone";
+}
+
+Array Catalogue::hideRecords(const Value& hiddenApplications) {
+    Array out;
+    for (const auto& r : applicationData()) {
+        if (boolField(r, kIsFolder)) continue;
+        const std::string* name = stringField(r, kAppName);
+        if (name && isUnhideableName(*name)) continue;
+        out.push_back(r);
+    }
+    for (const auto& hidden : dictionariesOf(hiddenApplications))
+        if (std::find(out.begin(), out.end(), hidden) == out.end()) out.push_back(hidden);
+    sortByAppName(out);
+    return out;
+}
+
+} // namespace corvane
