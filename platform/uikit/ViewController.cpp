@@ -20,6 +20,8 @@ const runtime::Class& ViewController::registerClass() {
     return cls;
 }
 
+[[maybe_unused]] const runtime::Class& kViewControllerClassAtLoad = ViewController::registerClass();
+
 ViewController::ViewController() { registerClass(); }
 
 ViewController::~ViewController() {

@@ -63,6 +63,10 @@ public:
     // The page this one shows inside it (a navigation stack's top), or null.
     virtual ViewController* visibleChild() { return nullptr; }
 
+    // "UIViewController" with its own implementations; defined when the platform
+    // library loads, so that a library injected later hooks the real ones.
+    static const runtime::Class& registerClass();
+
 protected:
     virtual void loadView();
 
@@ -71,7 +75,6 @@ private:
                                       std::shared_ptr<ViewController> controller, bool animated,
                                       std::function<void()> completion);
     static void viewDidAppearImplementation(ViewController* self, const char* selector, bool animated);
-    static const runtime::Class& registerClass();
 
     std::shared_ptr<View> view_;
     NavigationItem navigationItem_;
