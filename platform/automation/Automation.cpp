@@ -1,0 +1,269 @@
+#include "platform/automation/Automation.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/preferences/ListController.h"
+#include "platform/preferences/SetupController.h"
+#include "platform/uikit/AlertView.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/NavigationController.h"
+
+#include <functional>
+
+namespace platform {
+
+namespace {
+
+std::string& errorText() {
+    static std::string text;
+    return text;
+}
+
+// One UTF-8 character at a time.
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = 1;
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+        out.push_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+View* rootOf(View& view) {
+    View* v = &view;
+    while (v->superview()) v = v->superview();
+    return v;
+}
+
+bool reachable(const View& view) {
+    for (const View* v = &view; v; v = v->superview())
+        if (v->isHidden() || !v->isUserInteractionEnabled() || v->alpha() < 0.01) return false;
+    return true;
+}
+
+Label* findLabel(View& view, const std::string& text) {
+    if (view.isHidden()) return nullptr;
+    if (auto* label = dynamic_cast<Label*>(&view); label && label->text() == text) return label;
+    for (const auto& child : view.subviews())
+        if (Label* found = findLabel(*child, text)) return found;
+    return nullptr;
+}
+
+// The modal host holding the page, if it is presented inside one.
+SetupController* hostOf(ViewController& page) {
+    return dynamic_cast<SetupController*>(page.navigationController());
+}
+
+} // namespace
+
+bool Automation::fail(const std::string& why) {
+    errorText() = why;
+    return false;
+}
+
+const std::string& Automation::lastError() { return errorText(); }
+
+bool Automation::blockedByPrompt() {
+    if (auto prompt = topPrompt()) return fail("\"" + prompt->title() + "\" is in front of the page");
+    return false;
+}
+
+std::shared_ptr<PromptView> Automation::topPrompt() { return Application::shared().topPrompt(); }
+
+ViewController* Automation::visiblePage() { return Application::shared().visibleViewController(); }
+
+ListController* Automation::visibleList() { return dynamic_cast<ListController*>(visiblePage()); }
+
+std::shared_ptr<TextField> Automation::focusedField() {
+    if (auto prompt = topPrompt()) {
+        auto* alert = dynamic_cast<AlertView*>(prompt.get());
+        return alert ? alert->textFieldAtIndex(0) : nullptr;
+    }
+    return Application::shared().firstResponder();
+}
+
+bool Automation::typeText(const std::string& text) {
+    auto field = focusedField();
+    if (!field) return fail("no text field has the keyboard");
+    for (const auto& key : characters(text)) {
+        // A key may close the prompt whose field it went to; the rest go nowhere.
+        if (focusedField() != field) return fail("the field closed before the text was typed in full");
+        field->typeKey(key);
+    }
+    return true;
+}
+
+bool Automation::pressReturn() {
+    if (blockedByPrompt()) return false;
+    auto field = Application::shared().firstResponder();
+    if (!field) return fail("no row is being edited");
+    field->pressReturn();
+    return true;
+}
+
+bool Automation::pressButton(int index) {
+    auto prompt = topPrompt();
+    if (!prompt) return fail("no alert or sheet is shown");
+    if (index < 0 || index >= prompt->numberOfButtons())
+        return fail("\"" + prompt->title() + "\" has no button " + std::to_string(index));
+    prompt->pressButton(index);
+    return true;
+}
+
+bool Automation::pressButton(const std::string& title) {
+    auto prompt = topPrompt();
+    if (!prompt) return fail("no alert or sheet is shown");
+    for (int i = 0; i < prompt->numberOfButtons(); ++i)
+        if (prompt->buttonTitleAtIndex(i) == title) return pressButton(i);
+    return fail("\"" + prompt->title() + "\" has no button \"" + title + "\"");
+}
+
+bool Automation::tap(const std::string& text) {
+    if (blockedByPrompt()) return false;
+    auto* page = visiblePage();
+    if (!page) return fail("no page is shown");
+    const auto& item = page->navigationItem();
+    if ((item.leftBarButtonItem && item.leftBarButtonItem->title == text) ||
+        (item.rightBarButtonItem && item.rightBarButtonItem->title == text))
+        return tapBarButton(text);
+    if (auto* list = visibleList(); list && list->specifierForLabelOrID(text)) return tapRow(text);
+    if (page->isViewLoaded() && findLabel(*page->view(), text)) return tapLabelContainer(text);
+    return fail("nothing called \"" + text + "\" on the page");
+}
+
+bool Automation::tapBarButton(const std::string& title) {
+    if (blockedByPrompt()) return false;
+    auto* page = visiblePage();
+    if (!page) return fail("no page is shown");
+    auto keep = page->sharedAs<ViewController>();
+    auto& item = page->navigationItem();
+    int index = -1;
+    std::shared_ptr<BarButtonItem> button;
+    if (item.leftBarButtonItem && item.leftBarButtonItem->title == title) {
+        index = 0;
+        button = item.leftBarButtonItem;
+    } else if (item.rightBarButtonItem && item.rightBarButtonItem->title == title) {
+        index = 1;
+        button = item.rightBarButtonItem;
+    }
+    if (!button) return fail("no bar button \"" + title + "\"");
+    if (SetupController* host = hostOf(*page)) {
+        auto keepHost = host->sharedAs<ViewController>();
+        host->navigationBar(host->navigationBar(), index);
+        // The host may have closed itself; the item still acts, as its target does.
+    }
+    if (button->action) {
+        auto action = button->action;
+        action();
+    }
+    return true;
+}
+
+bool Automation::tapRow(const std::string& labelOrIdentifier) {
+    if (blockedByPrompt()) return false;
+    auto* list = visibleList();
+    if (!list) return fail("the page has no rows");
+    auto spec = list->specifierForLabelOrID(labelOrIdentifier);
+    if (!spec) return fail("no row \"" + labelOrIdentifier + "\"");
+    auto cell = list->cellForSpecifier(*spec);
+    if (!cell || !reachable(*cell) || !list->view()->isUserInteractionEnabled())
+        return fail("the row \"" + labelOrIdentifier + "\" does not take touches now");
+    cell->touchUpInside();
+    return true;
+}
+
+bool Automation::tapLabelContainer(const std::string& text) {
+    if (blockedByPrompt()) return false;
+    auto* page = visiblePage();
+    if (!page) return fail("no page is shown");
+    Label* label = findLabel(*page->view(), text);
+    if (!label) return fail("no label \"" + text + "\" on the page");
+    View* container = label->superview() ? label->superview() : label;
+    return tapView(*container);
+}
+
+bool Automation::tapView(View& view) {
+    auto keep = view.shared_from_this();
+    View* root = rootOf(view);
+    auto prompt = topPrompt();
+    auto* page = visiblePage();
+    bool inPrompt = prompt && root == prompt.get();
+    bool inPage = page && page->isViewLoaded() && root == page->view().get();
+    if (!inPrompt && !inPage) return fail("the view is not on the screen");
+    if (inPage && prompt) return blockedByPrompt();
+    Point centre = view.convertToRoot({view.frame().width / 2, view.frame().height / 2});
+    View* hit = root->hitTest(centre);
+    if (!hit) return fail("nothing takes touches there");
+    auto keepHit = hit->shared_from_this();
+    hit->touchUpInside();
+    return true;
+}
+
+bool Automation::tapPoint(Point point) {
+    View* root = nullptr;
+    auto prompt = topPrompt();
+    if (prompt) {
+        root = prompt.get();
+    } else if (auto* page = visiblePage()) {
+        root = page->view().get();
+    }
+    if (!root) return fail("nothing is on the screen");
+    auto keep = root->shared_from_this();
+    View* hit = root->hitTest(point);
+    if (!hit) return fail("nothing takes touches there");
+    auto keepHit = hit->shared_from_this();
+    hit->touchUpInside();
+    return true;
+}
+
+bool Automation::setSwitch(const std::string& labelOrIdentifier, bool on) {
+    if (blockedByPrompt()) return false;
+    auto* list = visibleList();
+    if (!list) return fail("the page has no rows");
+    auto spec = list->specifierForLabelOrID(labelOrIdentifier);
+    if (!spec || spec->cellType() != CellType::Switch) return fail("no switch row \"" + labelOrIdentifier + "\"");
+    auto cell = list->cellForSpecifier(*spec);
+    if (!cell || !reachable(*cell)) return fail("the switch \"" + labelOrIdentifier + "\" does not take touches now");
+    // Sliding a switch to where it already is changes nothing.
+    if (cell->isOn() == on) return true;
+    auto keep = list->sharedAs<ListController>();
+    list->setSwitchValue(spec, on);
+    return true;
+}
+
+bool Automation::fillTextRow(int n, const std::string& text) {
+    if (blockedByPrompt()) return false;
+    auto* list = visibleList();
+    if (!list) return fail("the page has no rows");
+    auto rows = list->editableTextSpecifiers();
+    if (n < 1 || n > static_cast<int>(rows.size()))
+        return fail("the page has " + std::to_string(rows.size()) + " text rows, not " + std::to_string(n));
+    auto spec = rows[static_cast<std::size_t>(n - 1)];
+    auto cell = list->cellForSpecifier(*spec);
+    if (!cell || !reachable(*cell)) return fail("the text row does not take touches now");
+    auto keep = list->sharedAs<ListController>();
+    list->beginEditing(spec);
+    if (auto field = list->editingField()) field->setText(text);
+    list->endEditing(*spec);
+    return true;
+}
+
+bool Automation::back() {
+    if (blockedByPrompt()) return false;
+    auto* page = visiblePage();
+    NavigationController* navigation = page ? page->navigationController() : nullptr;
+    if (!navigation || navigation->viewControllers().size() < 2) return fail("there is no page to go back to");
+    auto keep = navigation->sharedAs<ViewController>();
+    navigation->popViewControllerAnimated(true);
+    return true;
+}
+
+void Automation::rotate(InterfaceOrientation orientation) { Application::shared().rotateTo(orientation); }
+
+void Automation::background() { Application::shared().resignActive(); }
+
+void Automation::wait(double seconds) { RunLoop::main().runFor(seconds); }
+
+} // namespace platform

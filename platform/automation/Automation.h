@@ -1,0 +1,82 @@
+#pragma once
+// A person's hands on the current app: what the simulator's driver and the tests
+// do in place of fingers. Every action goes through the same paths a touch or a
+// key takes on the device: typed keys pass the field delegate's check one by one,
+// a press on a prompt's button runs its handler and then closes it, taps are hit
+// tested, and nothing behind an open alert or sheet can be reached.
+//
+// Each action answers whether it could be done; lastError() says why not.
+
+#include "platform/uikit/Geometry.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class ListController;
+class PromptView;
+class TextField;
+class View;
+class ViewController;
+
+class Automation {
+public:
+    // ---- What is on the screen of the current app
+    // The alert or sheet on top, or null.
+    static std::shared_ptr<PromptView> topPrompt();
+    // The page a person sees (under any prompt).
+    static ViewController* visiblePage();
+    static ListController* visibleList();
+    // Where typed keys go: the top alert's text field, else the edited row's field.
+    static std::shared_ptr<TextField> focusedField();
+
+    // ---- Keys
+    // Types the text character by character into the focused field.
+    static bool typeText(const std::string& text);
+    // The Return key in the edited row's field.
+    static bool pressReturn();
+
+    // ---- Prompts
+    static bool pressButton(int index);
+    // The first button with exactly that title.
+    static bool pressButton(const std::string& title);
+
+    // ---- Taps on the visible page
+    // The first that matches, in this order: a navigation-bar button of that
+    // title, a row by label or identifier, a label's container (tapLabelContainer).
+    static bool tap(const std::string& text);
+    static bool tapBarButton(const std::string& title);
+    static bool tapRow(const std::string& labelOrIdentifier);
+    // Finds a label with exactly that text in the visible page's views and taps
+    // the centre of the label's parent through hit testing.
+    static bool tapLabelContainer(const std::string& text);
+    // Taps the centre of the view through hit testing of the tree it is in (the
+    // visible page's view, or the top prompt).
+    static bool tapView(View& view);
+    // Taps a point: in the top prompt's coordinates while a prompt is up, else in
+    // the visible page's view.
+    static bool tapPoint(Point point);
+    // A person puts a switch row in a position (a row by label or identifier).
+    static bool setSwitch(const std::string& labelOrIdentifier, bool on);
+    // Sets the text of the n-th editable text row of the visible page (from 1, in
+    // display order), as if the row had been edited and left.
+    static bool fillTextRow(int n, const std::string& text);
+    // The back button of the navigation bar.
+    static bool back();
+
+    // ---- The device
+    static void rotate(InterfaceOrientation orientation);
+    // The home button: the app resigns active and enters the background.
+    static void background();
+    // Lets simulated time pass.
+    static void wait(double seconds);
+
+    static const std::string& lastError();
+
+private:
+    static bool fail(const std::string& why);
+    static bool blockedByPrompt();
+};
+
+} // namespace platform
