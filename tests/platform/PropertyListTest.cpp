@@ -1,0 +1,346 @@
+#include "platform/foundation/PropertyList.h"
+
+#include "support/PythonPeer.h"
+#include "support/TestDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+using namespace platform;
+using corvane::testing::DeviceTest;
+using corvane::testing::runPython;
+
+namespace {
+
+Value sampleDictionary() {
+    return Dictionary{
+        {"Bool", true},
+        {"False", false},
+        {"Zero", 0},
+        {"Negative", -42},
+        {"Max", std::numeric_limits<std::int64_t>::max()},
+        {"Min", std::numeric_limits<std::int64_t>::min()},
+        {"Real", 0.1},
+        {"Huge", 1e300},
+        {"Text", "Zoo & <apple> \"quoted\" 'single'"},
+        {"Empty", ""},
+        {"Unicode", "h\xC3\xA9llo \xF0\x9F\x98\x80"},
+        {"Data", Data{{0x00, 0x01, 0x7f, 0xff}}},
+        {"NoData", Data{}},
+        {"Date", Date{600000000}},
+        {"List", Array{1, "two", Array{}, Dictionary{}}},
+        {"Identifiers", Array{Dictionary{{"BundleID", "com.apple.camera"}, {"Password", "1234"}, {"IsFolder", false}}}},
+    };
+}
+
+// Hand-made binary property lists, for the shapes no honest writer produces.
+struct BinaryPlist {
+    std::vector<std::string> objects;
+    std::size_t refSize = 2;
+
+    static std::string bigEndian(std::uint64_t v, std::size_t width) {
+        std::string out;
+        for (std::size_t k = width; k-- > 0;) out += static_cast<char>((v >> (8 * k)) & 0xff);
+        return out;
+    }
+    static std::string header(unsigned type, std::uint64_t count) {
+        if (count < 15) return std::string(1, static_cast<char>((type << 4) | count));
+        return std::string(1, static_cast<char>((type << 4) | 0xF)) + "\x13" + bigEndian(count, 8);
+    }
+    std::size_t add(std::string bytes) {
+        objects.push_back(std::move(bytes));
+        return objects.size() - 1;
+    }
+    std::size_t string(const std::string& s) { return add(header(0x5, s.size()) + s); }
+    // An array (0xA) or set (0xC) of references.
+    std::size_t container(unsigned type, const std::vector<std::uint64_t>& refs) {
+        std::string bytes = header(type, refs.size());
+        for (auto r : refs) bytes += bigEndian(r, refSize);
+        return add(bytes);
+    }
+    std::size_t dictionary(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& entries) {
+        std::string bytes = header(0xD, entries.size());
+        for (const auto& e : entries) bytes += bigEndian(e.first, refSize);
+        for (const auto& e : entries) bytes += bigEndian(e.second, refSize);
+        return add(bytes);
+    }
+    std::string build(std::uint64_t top) const {
+        std::string out = "bplist00";
+        std::vector<std::uint64_t> offsets;
+        for (const auto& o : objects) {
+            offsets.push_back(out.size());
+            out += o;
+        }
+        std::uint64_t table = out.size();
+        for (auto off : offsets) out += bigEndian(off, 4);
+        out += std::string(6, '\0') + static_cast<char>(4) + static_cast<char>(refSize);
+        out += bigEndian(objects.size(), 8) + bigEndian(top, 8) + bigEndian(table, 8);
+        return out;
+    }
+};
+
+// A chain of containers, each holding `fanOut` references to the next, ending in
+// a string: a few hundred bytes that expand to fanOut^levels nodes. The bombs
+// below expand to 15^5 (about 760 000) nodes: well past the reader's budget, yet
+// small enough that a reader without the budget fails the test instead of the
+// machine.
+std::uint64_t referenceChain(BinaryPlist& p, unsigned type, int levels, int fanOut) {
+    std::uint64_t first = p.objects.size();
+    for (int i = 0; i < levels; ++i) p.container(type, std::vector<std::uint64_t>(fanOut, first + i + 1));
+    p.string("x");
+    return first;
+}
+
+std::string referenceBomb(unsigned type) {
+    BinaryPlist p;
+    auto chain = referenceChain(p, type, 5, 15);
+    auto key = p.string("Identifiers");
+    return p.build(p.dictionary({{key, chain}}));
+}
+
+std::string keyBomb() {
+    BinaryPlist p;
+    auto chain = referenceChain(p, 0xA, 5, 15);
+    auto value = p.string("x");
+    return p.build(p.dictionary({{chain, value}}));
+}
+
+std::string deepBinary(int levels) {
+    BinaryPlist p;
+    p.refSize = 4;
+    auto chain = referenceChain(p, 0xA, levels, 1);
+    auto key = p.string("k");
+    return p.build(p.dictionary({{key, chain}}));
+}
+
+std::string deepXml(int levels) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>k</key>";
+    for (int i = 0; i < levels; ++i) out += "<array>";
+    for (int i = 0; i < levels; ++i) out += "</array>";
+    return out + "</dict></plist>\n";
+}
+
+} // namespace
+
+TEST(PropertyListTest, EveryKindRoundTripsInBothFormats) {
+    const Value sample = sampleDictionary();
+    for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+        SCOPED_TRACE(format == PropertyListFormat::Xml ? "xml" : "binary");
+        std::string bytes = serializePropertyList(sample, format);
+        EXPECT_EQ(bytes.rfind(format == PropertyListFormat::Xml ? "<?xml" : "bplist00", 0), 0u);
+        auto back = parsePropertyList(bytes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, sample);
+    }
+}
+
+TEST(PropertyListTest, TextThatXmlCannotCarryForcesTheBinaryFormat) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool binary;
+        bool validUtf8;
+    } cases[] = {
+        {"plain", "1234", false, true},
+        {"tab and line feed", "a\tb\nc", false, true},
+        {"markup characters", "<&>", false, true},
+        {"control character", "ab\x01" "cd", true, true},
+        {"escape", "\x1b[0m", true, true},
+        {"carriage return", "line\r", true, true},
+        {"non-character", "\xEF\xBF\xBF", true, true},
+        {"lone surrogate half", "\xED\xA0\x80", true, false},
+        {"overlong slash", "\xC0\xAF", true, false},
+        {"not UTF-8", "\xFF\xFE", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool asKey : {false, true}) {
+            Value root = asKey ? Value(Dictionary{{c.text, "v"}}) : Value(Dictionary{{"Password", c.text}});
+            std::string bytes = serializePropertyList(root);
+            EXPECT_EQ(bytes.rfind("bplist00", 0) == 0, c.binary) << (asKey ? "as key" : "as value");
+            // Whatever the form, reading it back never fails; text that is valid
+            // UTF-8 comes back unchanged.
+            auto back = parsePropertyList(bytes);
+            ASSERT_TRUE(back);
+            if (c.validUtf8) {
+                EXPECT_EQ(*back, root);
+            }
+        }
+    }
+}
+
+TEST(PropertyListTest, HostileInputIsUnreadableNotADanger) {
+    std::string xml = serializePropertyList(sampleDictionary(), PropertyListFormat::Xml);
+    std::string binary = serializePropertyList(sampleDictionary(), PropertyListFormat::Binary);
+    std::string badTrailer = binary;
+    badTrailer.replace(badTrailer.size() - 8, 8, BinaryPlist::bigEndian(1ull << 40, 8));
+    BinaryPlist cycle;
+    cycle.container(0xA, {0});
+    BinaryPlist hugeCount;
+    hugeCount.add(BinaryPlist::header(0xA, 1ull << 40));
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"garbage", "this is not a property list"},
+        {"binary header alone", "bplist00"},
+        {"truncated XML", xml.substr(0, xml.size() / 2)},
+        {"truncated binary", binary.substr(0, binary.size() / 2)},
+        {"offset table out of range", badTrailer},
+        {"deep XML", deepXml(100000)},
+        {"deep binary", deepBinary(100000)},
+        {"array reference bomb", referenceBomb(0xA)},
+        {"set reference bomb", referenceBomb(0xC)},
+        {"reference bomb as a key", keyBomb()},
+        {"array holding itself", cycle.build(0)},
+        {"array claiming 2^40 elements", hugeCount.build(0)},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(parsePropertyList(c.bytes)) << c.name;
+}
+
+TEST(PropertyListTest, LimitsLeaveHonestFilesAlone) {
+    // Nesting well past anything the system writes, and shared references that
+    // expand moderately, still read.
+    EXPECT_TRUE(parsePropertyList(deepXml(40)));
+    EXPECT_TRUE(parsePropertyList(deepBinary(40)));
+    BinaryPlist shared;
+    auto chain = referenceChain(shared, 0xA, 3, 15); // 15^3 strings
+    auto key = shared.string("k");
+    auto value = parsePropertyList(shared.build(shared.dictionary({{key, chain}})));
+    ASSERT_TRUE(value);
+    EXPECT_EQ((*value)["k"].asArray()->size(), 15u);
+
+    PropertyListLimits small;
+    small.maxFileBytes = 64;
+    EXPECT_FALSE(parsePropertyList(serializePropertyList(sampleDictionary()), small));
+}
+
+class PropertyListFileTest : public DeviceTest {};
+
+TEST_F(PropertyListFileTest, DictionaryFilesReadOnlyWithADictionaryRoot) {
+    const std::string path = "/var/mobile/Library/Preferences/test.plist";
+    struct Case {
+        const char* name;
+        Value root;
+        bool readable;
+    } cases[] = {
+        {"dictionary", sampleDictionary(), true},
+        {"empty dictionary", Dictionary{}, true},
+        {"array", Array{Dictionary{{"BundleID", "x"}}}, false},
+        {"string", "Approved", false},
+        {"integer", 7, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+            ASSERT_TRUE(writePropertyListFile(path, c.root, format));
+            auto any = readPropertyListFile(path);
+            ASSERT_TRUE(any);
+            EXPECT_EQ(*any, c.root);
+            auto dict = readDictionaryFile(path);
+            EXPECT_EQ(dict.has_value(), c.readable);
+            if (dict) {
+                EXPECT_EQ(Value(*dict), c.root);
+            }
+        }
+    }
+    EXPECT_FALSE(readDictionaryFile("/var/mobile/Library/Preferences/missing.plist"));
+}
+
+TEST_F(PropertyListFileTest, OversizeFileIsUnreadable) {
+    // A valid dictionary, only too big for a preference file to be honest.
+    const std::string path = "/var/mobile/Library/Preferences/big.plist";
+    device.writeHostFile(path, serializePropertyList(Dictionary{{"Blob", std::string(9u << 20, 'a')}}));
+    EXPECT_FALSE(readDictionaryFile(path));
+    device.writeHostFile(path, serializePropertyList(Dictionary{{"Blob", std::string(1u << 20, 'a')}}));
+    EXPECT_TRUE(readDictionaryFile(path));
+}
+
+TEST_F(PropertyListFileTest, PlistlibReadsWhatWeWrite) {
+    CORVANE_REQUIRE_PYTHON();
+    Value sample = sampleDictionary();
+    ASSERT_TRUE(writePropertyListFile("/written.xml.plist", sample));
+    Dictionary withControl = *sample.asDictionary();
+    withControl["Password"] = "pa\x01ss\rword";
+    withControl["Key\x02"] = "v";
+    ASSERT_TRUE(writePropertyListFile("/written.bin.plist", Value(withControl)));
+    EXPECT_EQ(device.readHostFile("/written.xml.plist").rfind("<?xml", 0), 0u);
+    EXPECT_EQ(device.readHostFile("/written.bin.plist").rfind("bplist00", 0), 0u);
+
+    auto run = runPython(device.root(), R"(
+import datetime, plistlib, sys
+expected = {
+    "Bool": True, "False": False, "Zero": 0, "Negative": -42,
+    "Max": 2**63 - 1, "Min": -2**63, "Real": 0.1, "Huge": 1e300,
+    "Text": "Zoo & <apple> \"quoted\" 'single'", "Empty": "", "Unicode": "h\u00e9llo \U0001F600",
+    "Data": b"\x00\x01\x7f\xff", "NoData": b"",
+    "Date": datetime.datetime(2001, 1, 1) + datetime.timedelta(seconds=600000000),
+    "List": [1, "two", [], {}],
+    "Identifiers": [{"BundleID": "com.apple.camera", "Password": "1234", "IsFolder": False}],
+}
+with open(sys.argv[1], "rb") as f:
+    xml = plistlib.load(f)
+with open(sys.argv[2], "rb") as f:
+    binary = plistlib.load(f)
+control = dict(expected, Password="pa\x01ss\rword", **{"Key\x02": "v"})
+print("xml", "ok" if xml == expected else repr(xml))
+print("binary", "ok" if binary == control else repr(binary))
+)",
+                         {device.host("/written.xml.plist"), device.host("/written.bin.plist")});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "xml ok\nbinary ok\n");
+}
+
+TEST_F(PropertyListFileTest, WeReadWhatPlistlibWritesIncludingSharedReferences) {
+    CORVANE_REQUIRE_PYTHON();
+    auto run = runPython(device.root(), R"(
+import datetime, plistlib, sys
+entry = {"BundleID": "com.apple.mobileslideshow", "Password": "1234", "IsFolder": False}
+row = list(range(50))
+common = {
+    "Identifiers": [entry, entry, entry],       # one object, referenced three times
+    "Grid": [row] * 40,                          # 2000 integers from 50 objects
+    "Negative": -5, "Max": 2**63 - 1, "Real": 2.5, "True": True,
+    "Text": "\u00fcn\u00efcode \U0001F600", "Data": b"\x00\x01", "Empty": {},
+    "Date": datetime.datetime(2001, 1, 1, 0, 0, 10),
+}
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump(common, f, fmt=plistlib.FMT_XML)
+binary = dict(common, Control="a\x01b",
+              Before=datetime.datetime(2000, 12, 31, 23, 59, 58, 500000))
+with open(sys.argv[2], "wb") as f:
+    plistlib.dump(binary, f, fmt=plistlib.FMT_BINARY)
+)",
+                         {device.host("/py.xml.plist"), device.host("/py.bin.plist")});
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    Array row;
+    for (int i = 0; i < 50; ++i) row.push_back(i);
+    Value entry = Dictionary{{"BundleID", "com.apple.mobileslideshow"}, {"Password", "1234"}, {"IsFolder", false}};
+    Dictionary common{
+        {"Identifiers", Array{entry, entry, entry}},
+        {"Grid", Array(40, Value(row))},
+        {"Negative", -5},
+        {"Max", std::numeric_limits<std::int64_t>::max()},
+        {"Real", 2.5},
+        {"True", true},
+        {"Text", "\xC3\xBCn\xC3\xAF" "code \xF0\x9F\x98\x80"},
+        {"Data", Data{{0x00, 0x01}}},
+        {"Empty", Dictionary{}},
+        {"Date", Date{10}},
+    };
+    auto xml = readDictionaryFile("/py.xml.plist");
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(Value(*xml), Value(common));
+
+    Dictionary binaryExpected = common;
+    binaryExpected["Control"] = "a\x01" "b";
+    binaryExpected["Before"] = Date{-1.5};
+    auto binary = readDictionaryFile("/py.bin.plist");
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(Value(*binary), Value(binaryExpected));
+}
