@@ -1,0 +1,121 @@
+#pragma once
+// The root page of the settings bundle and its access gate.
+//
+// The Settings app loads the bundle (its load-time initialiser Init registers the
+// page classes, relays the provider's system-wide names in-process and closes
+// every page when the Settings app leaves the foreground) and creates this page
+// when the owner opens the entry. At creation the page checks its requirements,
+// writes the first-opening defaults, raises the password gate when a password is
+// stored and "LockSelf" is on, and shows the start page ("CPStartView", leading to
+// the setup form) or the home page ("CPHomeView"). On a first opening it also has
+// the provider rebuild its catalogue and follows it with a loading overlay.
+//
+// The page also offers the four store operations as class operations, so that
+// every page reaches the preference file the same way.
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/preferences/ListController.h"
+#include "platform/uikit/AlertView.h"
+#include "platform/uikit/TextField.h"
+#include "settings/root/LoadingOverlay.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace corvane {
+
+class AdBannerView;
+
+// The bundle's resource folder on the device.
+inline constexpr const char* kBundlePath = "/System/Library/PreferenceBundles/CorvaneLiteiPadSettings.bundle";
+
+// Load-time initialiser of the bundle: runs when the Settings app loads the library.
+void Init();
+
+class CorvaneProSettingsAppDelegate : public platform::ListController,
+                                      public platform::AlertViewDelegate,
+                                      public platform::TextFieldDelegate {
+public:
+    // Prompt tags, one per kind; the one button handler dispatches on them.
+    static constexpr int kGateTag = 19;
+    static constexpr int kForgotTag = 37;
+    static constexpr int kShowPasswordTag = 28;
+    static constexpr int kSafetyWordCheckTag = 82;
+    // Dismissal from code uses an index no prompt has, so no handler mistakes it for a press.
+    static constexpr int kSilentDismissIndex = 5;
+
+    CorvaneProSettingsAppDelegate();
+    ~CorvaneProSettingsAppDelegate() override;
+    const platform::runtime::Class& objectClass() const override;
+
+    void initForContentSize(platform::Size size) override;
+    static std::string navigationTitle() { return "Corvane Lite"; }
+
+    // ---- Store operations (class operations)
+    static platform::Value getObjectWithKey(const std::optional<std::string>& key, bool isBool);
+    static void writeDictToSave(const std::optional<platform::Dictionary>& entries);
+    static void removeObjectForMyKey(const std::optional<std::string>& key);
+    static void writeTempLockApps(const std::optional<platform::Array>& apps, bool isUnlocking);
+
+    // ---- Class operations
+    // Closes every page of the bundle (the Settings app left the foreground).
+    static void popAllControllers();
+    // Asks the provider to rebuild its catalogue.
+    static void delayLoad();
+
+    // ---- Loading sequence
+    void showWaitingScreen();
+    void updateAppLoading();
+    void doneWaiting();
+    void willLoadHomePage();
+    void killAlerts();
+    void removeAllSpecifiersAndKillAlerts();
+    int appLoading() const { return AppLoading; }
+
+    // ---- Gate and recovery
+    void showLockScreen();
+    void popThisController();
+    void forgotPass();
+    void showPassword();
+    void forgotPassword();
+    void errorAlert(const std::string& message, const std::string& title);
+
+    void alertView(platform::AlertView& alert, int clickedButtonAtIndex) override;
+    bool textField(platform::TextField& field, platform::Range range, const std::string& replacement) override;
+
+    void viewDidAppear(bool animated) override;
+    void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
+    void updateBannerViewSize();
+
+    // What tests and the screen read.
+    LoadingOverlay* loadingOverlay() const { return Hud.get(); }
+    const std::shared_ptr<AdBannerView>& bannerView() const { return bannerView_; }
+    const std::shared_ptr<platform::AlertView>& gatePrompt() const { return passwordSheet; }
+
+private:
+    bool checkRequirements();
+    void observeNotifications();
+    void writeFirstOpeningDefaults();
+    void loadRows(const char* listName);
+    std::shared_ptr<platform::AlertView> makePrompt(const std::string& title, const std::string& message,
+                                                    const std::vector<std::string>& buttons, int tag,
+                                                    bool withField, const std::string& placeholder);
+    std::shared_ptr<CorvaneProSettingsAppDelegate> self();
+
+    int AppLoading = 0;
+    std::unique_ptr<LoadingOverlay> Hud;
+    std::shared_ptr<AdBannerView> bannerView_;
+
+    // The eight prompts; those of the home page's actions are kept here too.
+    std::shared_ptr<platform::AlertView> passwordSheet, pas, passwordSheetNum, passwordNum, enterPass, enterPassq,
+        forgotSheet, showPasswordSheet;
+    // The page's other alerts: closed with the prompts, so that nothing the
+    // page showed (a recovered password above all) outlives the page's session.
+    std::shared_ptr<platform::AlertView> passwordShownAlert_, messageAlert_, errorAlert_;
+
+    platform::Timer waitingTimer_;
+    bool observing_ = false;
+};
+
+} // namespace corvane
