@@ -1,6 +1,7 @@
 #include "sim/SimDevice.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/uikit/Application.h"
 
 #include <dlfcn.h>
 #include <filesystem>
@@ -33,6 +34,29 @@ SimDevice::SimDevice(SimDeviceOptions options) : options_(std::move(options)) {
     layOut();
     platform::Device::setRoot(folder_);
     for (const auto& name : appNames()) apps_.emplace(name, std::make_unique<platform::AppContext>(name));
+    // Only the app in front is active; the others wait in the background (the
+    // home screen runs all the time).
+    for (const auto& name : appNames()) {
+        if (name == "Settings" || name == "SpringBoard") continue;
+        platform::AppContext::Scope scope(app(name));
+        platform::Application::shared().resignActive();
+    }
+    front_ = "Settings";
+    frontScope_ = std::make_unique<platform::AppContext::Scope>(app(front_));
+}
+
+void SimDevice::bringToFront(const std::string& name) {
+    platform::AppContext& next = app(name);
+    if (name != front_) {
+        {
+            platform::AppContext::Scope scope(app(front_));
+            platform::Application::shared().resignActive();
+        }
+        frontScope_.reset();
+        front_ = name;
+        frontScope_ = std::make_unique<platform::AppContext::Scope>(next);
+    }
+    platform::Application::shared().becomeActive();
 }
 
 void SimDevice::layOut() {

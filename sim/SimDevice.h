@@ -44,6 +44,15 @@ public:
     // Throws std::out_of_range for a name that is not one of appNames().
     platform::AppContext& app(const std::string& name);
 
+    // The app in front ("Settings" at start). Its context is the current one
+    // between commands, so what a person does reaches the app they see.
+    const std::string& frontApp() const { return front_; }
+    // Brings the app to the front: the app in front resigns active and enters
+    // the background, then the new one becomes active. Throws std::out_of_range
+    // for a name that is not one of appNames(). Called between commands, with no
+    // other app context made current.
+    void bringToFront(const std::string& name);
+
     // The settings bundle, loaded into the Settings app the first time it is asked
     // for, as the Settings app loads it. Null when it cannot be loaded; error then
     // holds the loader's reason.
@@ -56,6 +65,9 @@ private:
     std::string folder_;
     std::map<std::string, std::unique_ptr<platform::AppContext>> apps_;
     void* settingsBundle_ = nullptr;
+    std::string front_;
+    // Declared after apps_: it is undone before the contexts go.
+    std::unique_ptr<platform::AppContext::Scope> frontScope_;
 };
 
 } // namespace sim
