@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <ostream>
 
 namespace platform {
 
@@ -88,6 +89,8 @@ std::string Value::description() const {
     }
     return {};
 }
+
+std::ostream& operator<<(std::ostream& out, const Value& value) { return out << value.description(); }
 
 const Value& Value::operator[](const std::string& key) const {
     static const Value absent;

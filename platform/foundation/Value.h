@@ -4,6 +4,7 @@
 // empty or false.
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <variant>
@@ -85,6 +86,9 @@ private:
                  platform::Data, platform::Array, platform::Dictionary>
         v_;
 };
+
+// Writes the description; this is how logs and test failures show a value.
+std::ostream& operator<<(std::ostream& out, const Value& value);
 
 // Length in UTF-16 code units, as the platform measures text.
 std::size_t utf16Length(const std::string& utf8);
