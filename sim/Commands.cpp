@@ -6,6 +6,7 @@ namespace sim {
 void registerAllCommands(Driver& driver) {
     registerBasicCommands(driver);
     registerStoreCommands(driver);
+    registerSettingsCommands(driver);
 }
 
 } // namespace sim

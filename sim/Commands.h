@@ -10,5 +10,6 @@ void registerAllCommands(Driver& driver);
 
 void registerBasicCommands(Driver& driver);
 void registerStoreCommands(Driver& driver);
+void registerSettingsCommands(Driver& driver);
 
 } // namespace sim

@@ -292,6 +292,7 @@ void ListController::rebuildTable() {
 
 void ListController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
+    view(); // a page on its way to the screen has its rows
     for (auto& cell : cells_) refreshCell(*cell);
 }
 
