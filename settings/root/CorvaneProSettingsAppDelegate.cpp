@@ -11,6 +11,7 @@
 #include "platform/uikit/Image.h"
 #include "settings/root/AdBannerView.h"
 #include "settings/root/ErrorAlert.h"
+#include "settings/grid/CorvaneAllAppsController.h"
 #include "settings/setup/CorvaneCustomSetupController.h"
 #include "settings/setup/CorvaneSetupController.h"
 #include "settings/store/NotificationNames.h"
@@ -236,6 +237,7 @@ void CorvaneProSettingsAppDelegate::popAllControllers() {
     NotificationCenter::defaultCenter().postNotification(kCorvaneKillAlerts);
     // CorvaneSettingsController, PasswordSettingsView, CorvaneCustomLockedSetupController and
     // CorvaneAllAppsController close here, in that order, once they exist.
+    CorvaneAllAppsController::popAllControllers();
     CorvaneCustomSetupController::popAllControllers();
     // CorvaneHideAppsController and CorvaneShowAndLaunchHiddenApps close here, in that order.
     if (RootController* root = RootController::shared()) {

@@ -1,0 +1,203 @@
+#include "settings/grid/AppsCustomView.h"
+
+#include "settings/grid/AppsCustomViewOwner.h"
+#include "settings/store/NotificationNames.h"
+#include "settings/store/PreferenceStore.h"
+#include "settings/store/Records.h"
+
+#include "platform/uikit/Image.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/Label.h"
+
+namespace corvane {
+
+using namespace platform;
+
+namespace {
+constexpr const char* kAllAppsClass = "CorvaneAllAppsController";
+constexpr const char* kHideAppsClass = "CorvaneHideAppsController";
+constexpr const char* kLaunchHiddenClass = "CorvaneShowAndLaunchHiddenApps";
+constexpr const char* kReloadAll = "ReloadAll";
+} // namespace
+
+AppsCustomView::AppsCustomView(const Rect& frame) : View(frame) {}
+
+AppsCustomView::~AppsCustomView() { stopObserving(); }
+
+const runtime::Class& AppsCustomView::objectClass() const { return runtime::Class::define("AppsCustomView", "UIView"); }
+
+bool AppsCustomView::isWarningName(const std::string& appName) {
+    return appName == "Settings" || appName == "Rock" || appName == "Cydia" || appName == "Phone";
+}
+
+std::shared_ptr<AppsCustomView> AppsCustomView::initWithFrame(const Rect& frame, const Value& andAppsDictionary,
+                                                              std::shared_ptr<runtime::Object> andParentClass) {
+    auto tile = std::make_shared<AppsCustomView>(frame);
+    tile->appDictionary_ = andAppsDictionary;
+    tile->observe();
+    tile->_self = std::move(andParentClass);
+    if (const auto& page = tile->_self) {
+        if (page->isKindOfClass(kAllAppsClass))
+            tile->IsAllAppsController_ = true;
+        else if (page->isKindOfClass(kHideAppsClass))
+            tile->IsHideAppsController_ = true;
+        else if (page->isKindOfClass(kLaunchHiddenClass))
+            tile->IsLaunchHiddenAppsController_ = true;
+    }
+    if (const std::string* name = tile->appName()) tile->IsWarning_ = isWarningName(*name);
+    tile->checkForAppOptions();
+    if (tile->IsHideAppsController_ || tile->IsLaunchHiddenAppsController_) tile->IsCustom_ = false;
+
+    auto icon = std::make_shared<Button>(kIconFrame);
+    if (const std::string* path = stringField(tile->appDictionary_, kIconPath))
+        icon->setImage(Image::imageWithContentsOfFile(*path));
+    std::weak_ptr<AppsCustomView> weak = tile;
+    icon->setAction([weak](Button& sender) {
+        if (auto self = weak.lock()) self->appButtonPressed(sender);
+    });
+    tile->addSubview(icon);
+
+    auto name = std::make_shared<Label>(kNameFrame);
+    const std::string* text = tile->appName();
+    name->setText(text ? *text : std::string());
+    name->setNumberOfLines(1);
+    name->setTextAlignment(TextAlignment::Center);
+    name->setFont(12, true);
+    name->setAdjustsFontSizeToFitWidth(true);
+    name->setTextColor(Color::white());
+    name->setShadow(Color::black(), Size{1, 2});
+    name->setBackgroundColor(Color::clear());
+    tile->addSubview(name);
+
+    if (tile->IsCustom_) tile->addSubview(tile->badge(kCustomBadgeFrame, kCustomBadgePath, kCustomBadgeTag));
+    if (tile->IsWarning_ && !tile->IsLaunchHiddenAppsController_)
+        tile->addSubview(tile->badge(kWarningBadgeFrame, kWarningBadgePath, 0));
+    if (tile->IsLocked_) tile->addSubview(tile->badge(kLockBadgeFrame, kLockBadgePath, kLockBadgeTag));
+
+    if (tile->IsHideAppsController_) tile->checkIfAppIsHidden();
+    return tile;
+}
+
+void AppsCustomView::observe() {
+    center_ = &NotificationCenter::defaultCenter();
+    std::weak_ptr<AppsCustomView> weak = std::static_pointer_cast<AppsCustomView>(shared_from_this());
+    center_->addObserver(this, kReloadAppLockedOrNot, [weak](const Notification& n) {
+        if (auto self = weak.lock()) self->loadIsLocked(n);
+    });
+    center_->addObserver(this, kReloadAppHiddenOrNot, [weak](const Notification& n) {
+        if (auto self = weak.lock()) self->loadIfHidden(n);
+    });
+}
+
+void AppsCustomView::stopObserving() {
+    if (!center_) return;
+    center_->removeObserver(this, kReloadAppLockedOrNot);
+    center_->removeObserver(this, kReloadAppHiddenOrNot);
+    center_ = nullptr;
+}
+
+std::shared_ptr<View> AppsCustomView::badge(const Rect& frame, const char* imagePath, int tag) const {
+    auto view = std::make_shared<ImageView>(frame, Image::imageWithContentsOfFile(imagePath));
+    view->setBackgroundColor(Color::clear());
+    view->setUserInteractionEnabled(false);
+    if (tag) view->setTag(tag);
+    return view;
+}
+
+std::shared_ptr<View> AppsCustomView::childWithTag(int tag) const {
+    // Only the tile's own badges: the tile's tag is its place in the grid and may be anything.
+    for (const auto& child : subviews())
+        if (child->tag() == tag) return child;
+    return nullptr;
+}
+
+const std::string* AppsCustomView::appName() const { return stringField(appDictionary_, kAppName); }
+
+void AppsCustomView::checkForAppOptions() {
+    IsLocked_ = false;
+    IsCustom_ = false;
+    const std::string* bundleID = stringField(appDictionary_, kBundleID);
+    if (!bundleID) return;
+    Value identifiers = PreferenceStore::getObjectWithKey(std::string("Identifiers"), false);
+    for (const auto& entry : dictionariesOf(identifiers)) {
+        const std::string* id = stringField(entry, kBundleID);
+        if (!id || *id != *bundleID) continue;
+        IsLocked_ = true;
+        Value universal = PreferenceStore::getObjectWithKey(std::string("UniversalPassword"), false);
+        // Passwords are compared as the text they format to.
+        IsCustom_ = entry[kPassword].description() != universal.description();
+        return;
+    }
+}
+
+void AppsCustomView::checkIfAppIsHidden() {
+    IsHidden_ = false;
+    if (const std::string* name = appName()) {
+        Value hidden = PreferenceStore::getObjectWithKey(std::string("HiddenApplications"), false);
+        for (const auto& record : dictionariesOf(hidden)) {
+            const std::string* other = stringField(record, kAppName);
+            if (other && *other == *name) {
+                IsHidden_ = true;
+                break;
+            }
+        }
+    }
+    setAlpha(IsHidden_ ? 0.5 : 1.0);
+}
+
+void AppsCustomView::loadIsLocked(const Notification& notification) {
+    if (notification.object.isAbsent() || !IsAllAppsController_) return;
+    const std::string* name = appName();
+    if (!name || notification.object.description() != *name) return;
+    checkForAppOptions();
+    if (IsLocked_) {
+        if (auto lock = childWithTag(kLockBadgeTag))
+            lock->setHidden(false);
+        else
+            addSubview(badge(kLockBadgeFrame, kLockBadgePath, kLockBadgeTag));
+    } else {
+        if (auto lock = childWithTag(kLockBadgeTag)) lock->setHidden(true);
+        if (auto custom = childWithTag(kCustomBadgeTag)) custom->setHidden(true);
+    }
+}
+
+void AppsCustomView::loadIfHidden(const Notification& notification) {
+    if (notification.object.isAbsent() || !IsHideAppsController_) return;
+    std::string text = notification.object.description();
+    const std::string* name = appName();
+    if (text == kReloadAll || (name && text == *name)) checkIfAppIsHidden();
+}
+
+void AppsCustomView::appButtonPressed(Button&) {
+    double remembered = alpha();
+    setAlpha(0);
+    std::weak_ptr<AppsCustomView> weak = std::static_pointer_cast<AppsCustomView>(shared_from_this());
+    View::animateWithDuration(kFlashSeconds, [weak, remembered] {
+        if (auto self = weak.lock()) self->setAlpha(remembered);
+    });
+
+    // The page may detach this tile while it answers; keep both for the call.
+    auto page = _self;
+    auto owner = std::dynamic_pointer_cast<AppsCustomViewOwner>(page);
+    if (!owner) return;
+    Value record = appDictionary_;
+    if (IsAllAppsController_) {
+        if (IsWarning_)
+            owner->showError(record);
+        else
+            owner->applicationsAlert(record);
+    } else if (IsHideAppsController_) {
+        checkIfAppIsHidden();
+        owner->buttonWasHit(record, IsHidden_);
+    } else if (IsLaunchHiddenAppsController_) {
+        owner->buttonWasHit(record);
+    }
+}
+
+void AppsCustomView::killMe() {
+    stopObserving();
+    _self.reset();
+    appDictionary_ = Value();
+}
+
+} // namespace corvane

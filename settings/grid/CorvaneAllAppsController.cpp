@@ -1,0 +1,358 @@
+#include "settings/grid/CorvaneAllAppsController.h"
+
+#include "settings/root/AdBannerView.h"
+#include "settings/root/CorvaneProSettingsAppDelegate.h"
+#include "settings/root/ErrorAlert.h"
+#include "settings/store/Catalogue.h"
+#include "settings/store/NotificationNames.h"
+#include "settings/store/PreferenceStore.h"
+#include "settings/store/Records.h"
+
+#include "platform/foundation/DarwinNotifyCenter.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/preferences/ControllerRegistry.h"
+#include "platform/preferences/RootController.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/Label.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kLoadingText = "Please Wait... Loading Applications";
+constexpr const char* kLoadingLabel = "Loading...";
+constexpr const char* kLoadingErrorMessage = "Applications could not be loaded, please try again.";
+constexpr const char* kLoadingErrorTitle = "Loading Error";
+constexpr const char* kHintMessage =
+    "If you have a custom password set for an application then an icon will appear on that application cell. If no "
+    "custom password is set then that application will unlock with the default password you set when you first "
+    "opened these settings.";
+constexpr const char* kHintTitle = "Custom Passwords";
+constexpr const char* kWarningTitle = "Warning!";
+constexpr const char* kWarningMessage =
+    "If you lock this application and you lose your password there can be serious consequences. If you wish to lock "
+    "this application anyway please don't forget your password or you may not be able to access that app without "
+    "help.";
+
+// The advertising unit of the bundle.
+constexpr const char* kAdUnitID = "a14f9c2e07b3d61";
+
+const bool kRegistered = [] {
+    ControllerRegistry::registerClass<CorvaneAllAppsController>(CorvaneAllAppsController::kClassName, kBundlePath);
+    return true;
+}();
+
+using Store = CorvaneProSettingsAppDelegate;
+
+Value storedObject(const char* key) { return Store::getObjectWithKey(std::string(key), false); }
+bool storedBool(const char* key) { return Store::getObjectWithKey(std::string(key), true).truthValue(); }
+
+} // namespace
+
+CorvaneAllAppsController::CorvaneAllAppsController() { registerClass(); }
+
+CorvaneAllAppsController::~CorvaneAllAppsController() {
+    if (center_) {
+        center_->removeObserver(this, kCheckOnApplicationsCVP);
+        center_->removeObserver(this, kCheckOnAppLoading);
+        center_->removeObserver(this, kCorvaneKillAlerts);
+    }
+}
+
+const runtime::Class& CorvaneAllAppsController::registerClass() {
+    static const runtime::Class& cls = [] () -> const runtime::Class& {
+        ListController::registerClass();
+        return runtime::Class::define(kClassName, "PSViewController");
+    }();
+    return cls;
+}
+
+const runtime::Class& CorvaneAllAppsController::objectClass() const { return registerClass(); }
+
+void CorvaneAllAppsController::observe(const char* name, void (CorvaneAllAppsController::*handler)()) {
+    std::weak_ptr<CorvaneAllAppsController> weak = sharedAs<CorvaneAllAppsController>();
+    center_->addObserver(this, name, [weak, handler](const Notification&) {
+        if (auto self = weak.lock()) ((*self).*handler)();
+    });
+}
+
+void CorvaneAllAppsController::initForContentSize(Size size) {
+    ListController::initForContentSize(size);
+    (void)kRegistered;
+    applicationsArray_.clear();
+    appButtonsArray_.clear();
+    AppLoading_ = 0;
+    IsInPortrait_ = !isLandscape(Application::shared().statusBarOrientation());
+
+    center_ = &NotificationCenter::defaultCenter();
+    observe(kCheckOnApplicationsCVP, &CorvaneAllAppsController::checkApps);
+    observe(kCheckOnAppLoading, &CorvaneAllAppsController::updateAppLoading);
+    observe(kCorvaneKillAlerts, &CorvaneAllAppsController::killAlerts);
+
+    uniPass_ = storedObject("UniversalPassword");
+    identifiersArray_.clear();
+    if (const Array* stored = storedObject("Identifiers").asArray()) identifiersArray_ = *stored;
+
+    Rect screen = Screen::bounds();
+    mainAppView_ = std::make_shared<View>(screen);
+    if (FileManager::fileExists(kWallpaperPath)) {
+        if (auto wallpaper = Image::imageWithContentsOfFile(kWallpaperPath))
+            mainAppView_->addSubview(std::make_shared<ImageView>(screen, wallpaper));
+    }
+    Rect scroll = mainAppView_->frame();
+    if (IsInPortrait_)
+        scroll.height -= 60;
+    else
+        scroll.y += 90;
+    appScrollView_ = std::make_shared<ScrollView>(scroll);
+    appScrollView_->setBackgroundColor(Color::clear());
+    mainAppView_->addSubview(appScrollView_);
+    setView(mainAppView_);
+
+    navigationItem().title = navigationTitle();
+    startRunningTable();
+}
+
+void CorvaneAllAppsController::loadView() {
+    if (!mainAppView_) mainAppView_ = std::make_shared<View>(Screen::bounds());
+    setView(mainAppView_);
+}
+
+void CorvaneAllAppsController::startRunningTable() {
+    waitingToLoadApps();
+    CorvaneProSettingsAppDelegate::delayLoad();
+}
+
+void CorvaneAllAppsController::waitingToLoadApps() {
+    waitHud_ = std::make_unique<LoadingOverlay>(*view(), kLoadingFrame, kLoadingText, kLoadingLabel);
+}
+
+void CorvaneAllAppsController::updateAppLoading() {
+    ++AppLoading_;
+    if (waitHud_) waitHud_->showStage(AppLoading_, kStageProgress);
+}
+
+void CorvaneAllAppsController::checkApps() { doneLoadingApps(); }
+
+void CorvaneAllAppsController::doneLoadingApps() {
+    if (Catalogue::exists()) applicationsArray_ = Catalogue::gridRecords();
+    finishTableInit();
+}
+
+void CorvaneAllAppsController::finishTableInit() {
+    if (waitHud_) {
+        waitHud_->close();
+        waitHud_.reset();
+    }
+    if (!applicationsArray_.empty())
+        showMiniAppsInScrollView();
+    else
+        errorAlert(kLoadingErrorMessage, kLoadingErrorTitle);
+
+    if (storedObject("OpenApps").isAbsent() && !storedObject("CustomPasswords").isAbsent()) {
+        errorAlert(kHintMessage, kHintTitle);
+        Store::writeDictToSave(Dictionary{{"OpenApps", Value("FirstPen")}});
+    }
+}
+
+void CorvaneAllAppsController::showMiniAppsInScrollView() {
+    auto self = sharedAs<runtime::Object>();
+    int n = 0;
+    for (const Value& record : applicationsArray_) {
+        auto tile = AppsCustomView::initWithFrame(Rect{0, 0, kTileSize.width, kTileSize.height}, record, self);
+        tile->setTag(++n);
+        tile->setAlpha(0);
+        appButtonsArray_.push_back(tile);
+        appScrollView_->addSubview(tile);
+    }
+
+    const Layout& grid = layout();
+    int column = 0;
+    double y = kMargin;
+    auto children = appScrollView_->subviews();
+    for (const auto& child : children) {
+        auto* tile = dynamic_cast<AppsCustomView*>(child.get());
+        if (!tile) continue;
+        Rect frame = tile->frame();
+        tile->setFrame(Rect{kMargin + grid.pitch * column, y, frame.width, frame.height});
+        if (++column == grid.columns) {
+            column = 0;
+            y += frame.height + kRowGap;
+        }
+    }
+    double extra = column == 0 ? grid.extraWhenRowFull : grid.extraWhenRowPartial;
+    appScrollView_->setContentSize(Size{appScrollView_->frame().width, y + extra});
+    appScrollView_->setShowsIndicators(false, false);
+
+    std::vector<std::weak_ptr<AppsCustomView>> fading(appButtonsArray_.begin(), appButtonsArray_.end());
+    View::animateWithDuration(kFadeInSeconds, [fading] {
+        for (const auto& weak : fading)
+            if (auto tile = weak.lock()) tile->setAlpha(1);
+    });
+}
+
+void CorvaneAllAppsController::viewDidAppear(bool animated) {
+    ListController::viewDidAppear(animated);
+    if (bannerView_) return;
+    bool landscape = isLandscape(interfaceOrientation());
+    Point origin = landscape ? Point{0, 0} : Point{0, Screen::bounds().height - 125};
+    bannerView_ = std::make_shared<AdBannerView>(AdBannerView::sizeFor(interfaceOrientation()), origin);
+    bannerView_->setAdUnitID(kAdUnitID);
+    bannerView_->setRootViewController(Application::shared().rootViewController());
+    view()->addSubview(bannerView_);
+    bannerView_->loadRequest();
+}
+
+void CorvaneAllAppsController::viewDidDisappear(bool animated) {
+    ListController::viewDidDisappear(animated);
+    auto tiles = appButtonsArray_;
+    for (const auto& tile : tiles) tile->killMe();
+}
+
+void CorvaneAllAppsController::willRotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) {
+    ListController::willRotateToInterfaceOrientation(orientation, duration);
+    popAllControllers();
+}
+
+void CorvaneAllAppsController::popAllControllers() {
+    RootController* root = RootController::shared();
+    if (!root) return;
+    while (root->viewControllers().size() > 1) {
+        auto top = root->topViewController();
+        if (!top || !top->isKindOfClass(kClassName)) break;
+        root->popViewControllerAnimated(false);
+    }
+}
+
+void CorvaneAllAppsController::applicationsAlert(const Value& appDictionary) {
+    IsFolder_ = false;
+    bundleID_.reset();
+    bundleIDS_.clear();
+    if (boolField(appDictionary, kIsFolder)) {
+        IsFolder_ = true;
+        if (const std::string* name = stringField(appDictionary, kAppName)) bundleID_ = *name;
+        bundleIDS_ = stringsField(appDictionary, kBundleIDs);
+    } else if (const std::string* id = stringField(appDictionary, kBundleID)) {
+        bundleID_ = *id;
+    }
+    appNameFinal_.reset();
+    if (const std::string* name = stringField(appDictionary, kAppName)) appNameFinal_ = *name;
+
+    bool locked = false;
+    if (bundleID_)
+        for (const Value& entry : identifiersArray_)
+            if (const std::string* id = stringField(entry, kBundleID); id && *id == *bundleID_) {
+                locked = true;
+                break;
+            }
+
+    auto sheet = makeSheet(locked);
+    (locked ? unlockSheet_ : lockSheet_) = sheet;
+    sheet->showInView(*view());
+}
+
+std::shared_ptr<ActionSheet> CorvaneAllAppsController::makeSheet(bool unlock) {
+    std::string title = format(unlock ? "Would you like to unlock %@?" : "Would you like to lock %@?",
+                               {appNameFinal_.value_or("")});
+    auto sheet = std::make_shared<ActionSheet>(title, sharedAs<ActionSheetDelegate>());
+    sheet->addButtonWithTitle(unlock ? "Unlock" : "Lock");
+    sheet->addButtonWithTitle("Cancel");
+    sheet->setDestructiveButtonIndex(1);
+    sheet->setActionSheetStyle(ActionSheetStyle::BlackTranslucent);
+    sheet->setTag(unlock ? kUnlockSheetTag : kLockSheetTag);
+    return sheet;
+}
+
+void CorvaneAllAppsController::showError(const Value& appDictionary) {
+    saveDict_ = appDictionary;
+    errorAlert_ = std::make_shared<AlertView>(kWarningTitle, kWarningMessage, sharedAs<AlertViewDelegate>(), "Dismiss");
+    errorAlert_->show();
+}
+
+void CorvaneAllAppsController::alertView(AlertView& alert, int) {
+    if (&alert != errorAlert_.get()) return;
+    std::weak_ptr<CorvaneAllAppsController> weak = sharedAs<CorvaneAllAppsController>();
+    openAlertTimer_.start(kWarningDelay, [weak] {
+        if (auto self = weak.lock()) self->openAlert();
+    });
+}
+
+void CorvaneAllAppsController::openAlert() { applicationsAlert(saveDict_); }
+
+void CorvaneAllAppsController::actionSheet(ActionSheet& sheet, int clickedButtonAtIndex) {
+    if (clickedButtonAtIndex != 0) return;
+    if (sheet.tag() == kLockSheetTag)
+        willLockApplication(true);
+    else if (sheet.tag() == kUnlockSheetTag)
+        willLockApplication(false);
+}
+
+void CorvaneAllAppsController::willLockApplication(bool lock) {
+    // A record without an identifier, or a device without a password, gives nothing
+    // that could be locked: no entry is written that no one could open or match.
+    if (!bundleID_) return;
+    bool lockAllFolder = storedBool("LockAllFolder");
+    Array changed;
+
+    if (lock) {
+        if (uniPass_.isAbsent()) return;
+        std::string password = uniPass_.description();
+        identifiersArray_.push_back(makeLockEntry(*bundleID_, password, IsFolder_));
+        changed.push_back(Value(*bundleID_));
+        if (lockAllFolder) {
+            for (const std::string& member : bundleIDS_) {
+                changed.push_back(Value(member));
+                Value entry = makeLockEntry(member, password, false);
+                if (std::find(identifiersArray_.begin(), identifiersArray_.end(), entry) == identifiersArray_.end())
+                    identifiersArray_.push_back(entry);
+            }
+        }
+        Store::writeTempLockApps(changed, false);
+        Store::writeDictToSave(Dictionary{{"Identifiers", Value(identifiersArray_)}});
+    } else {
+        Array removal;
+        for (const Value& entry : identifiersArray_) {
+            const std::string* id = stringField(entry, kBundleID);
+            if (!id) continue;
+            if (*id == *bundleID_ && std::find(removal.begin(), removal.end(), entry) == removal.end()) {
+                changed.push_back(Value(*id));
+                removal.push_back(entry);
+            }
+            if (lockAllFolder && std::find(bundleIDS_.begin(), bundleIDS_.end(), *id) != bundleIDS_.end()) {
+                removal.push_back(entry);
+                changed.push_back(Value(*id));
+            }
+        }
+        if (!removal.empty()) {
+            std::erase_if(identifiersArray_, [&](const Value& entry) {
+                return std::find(removal.begin(), removal.end(), entry) != removal.end();
+            });
+            Store::writeDictToSave(Dictionary{{"Identifiers", Value(identifiersArray_)}});
+        }
+        Store::writeTempLockApps(changed, true);
+    }
+
+    notify_post(kReloadLockedIcons);
+    notify_post(kReloadPhotoCamera);
+    NotificationCenter::defaultCenter().postNotification(kReloadAppLockedOrNot,
+                                                         appNameFinal_ ? Value(*appNameFinal_) : Value());
+}
+
+void CorvaneAllAppsController::errorAlert(const std::string& message, const std::string& withTitle) {
+    corvane::errorAlert(message, withTitle);
+}
+
+void CorvaneAllAppsController::killAlerts() {
+    for (auto* prompt : {static_cast<PromptView*>(unlockSheet_.get()), static_cast<PromptView*>(lockSheet_.get()),
+                         static_cast<PromptView*>(errorAlert_.get())})
+        if (prompt) prompt->dismissWithClickedButtonIndex(kDismissIndex, false);
+}
+
+} // namespace corvane
