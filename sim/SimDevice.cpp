@@ -34,6 +34,9 @@ SimDevice::SimDevice(SimDeviceOptions options) : options_(std::move(options)) {
     layOut();
     platform::Device::setRoot(folder_);
     for (const auto& name : appNames()) apps_.emplace(name, std::make_unique<platform::AppContext>(name));
+    provider_ = std::make_unique<Provider>();
+    if (!options_.cataloguePath.empty()) provider_->setCatalogueFile(fs::absolute(options_.cataloguePath).string());
+    enforcer_ = std::make_unique<Enforcer>(app("SpringBoard"));
     // Only the app in front is active; the others wait in the background (the
     // home screen runs all the time).
     for (const auto& name : appNames()) {

@@ -6,6 +6,8 @@
 // process's, as they are the device's.
 
 #include "platform/foundation/AppContext.h"
+#include "sim/Enforcer.h"
+#include "sim/Provider.h"
 
 #include <map>
 #include <memory>
@@ -58,12 +60,18 @@ public:
     // holds the loader's reason.
     void* settingsBundle(std::string* error = nullptr);
 
+    // The companions: the app-information provider and the home screen's enforcer.
+    Provider& provider() { return *provider_; }
+    Enforcer& enforcer() { return *enforcer_; }
+
 private:
     void layOut();
 
     SimDeviceOptions options_;
     std::string folder_;
     std::map<std::string, std::unique_ptr<platform::AppContext>> apps_;
+    std::unique_ptr<Provider> provider_;
+    std::unique_ptr<Enforcer> enforcer_;
     void* settingsBundle_ = nullptr;
     std::string front_;
     // Declared after apps_: it is undone before the contexts go.
