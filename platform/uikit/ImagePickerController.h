@@ -18,7 +18,8 @@ public:
     static const runtime::Class& registerClass();
 
     ImagePickerControllerSourceType sourceType() const { return sourceType_; }
-    void setSourceType(ImagePickerControllerSourceType type) { sourceType_ = type; }
+    // The title follows the source: "Photos", "Camera" or "Saved Photos".
+    void setSourceType(ImagePickerControllerSourceType type);
 
 private:
     ImagePickerControllerSourceType sourceType_ = ImagePickerControllerSourceType::PhotoLibrary;
