@@ -7,6 +7,7 @@ void registerAllCommands(Driver& driver) {
     registerBasicCommands(driver);
     registerStoreCommands(driver);
     registerSettingsCommands(driver);
+    registerAppCommands(driver);
 }
 
 } // namespace sim

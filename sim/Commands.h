@@ -11,5 +11,6 @@ void registerAllCommands(Driver& driver);
 void registerBasicCommands(Driver& driver);
 void registerStoreCommands(Driver& driver);
 void registerSettingsCommands(Driver& driver);
+void registerAppCommands(Driver& driver);
 
 } // namespace sim

@@ -17,6 +17,7 @@ using namespace platform;
 ScreenText::ScreenText() {
     addSettingsScreenLines(*this);
     // Describers of other parts of the simulator: one line each below.
+    addGuardScreenLines(*this);
 }
 
 ScreenText& ScreenText::shared() {

@@ -68,5 +68,6 @@ private:
 };
 
 void addSettingsScreenLines(ScreenText& screen);
+void addGuardScreenLines(ScreenText& screen); // app:, presented:, popover:, swipe: lines, ranks 50-160
 
 } // namespace sim
