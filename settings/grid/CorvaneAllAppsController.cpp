@@ -98,7 +98,8 @@ void CorvaneAllAppsController::initForContentSize(Size size) {
 
     uniPass_ = storedObject("UniversalPassword");
     identifiersArray_.clear();
-    if (const Array* stored = storedObject("Identifiers").asArray()) identifiersArray_ = *stored;
+    Value identifiers = storedObject("Identifiers");
+    if (const Array* stored = identifiers.asArray()) identifiersArray_ = *stored;
 
     Rect screen = Screen::bounds();
     mainAppView_ = std::make_shared<View>(screen);
