@@ -66,8 +66,10 @@ bool Automation::fail(const std::string& why) {
 const std::string& Automation::lastError() { return errorText(); }
 
 bool Automation::blockedByPrompt() {
-    if (auto prompt = topPrompt()) return fail("\"" + prompt->title() + "\" is in front of the page");
-    return false;
+    auto prompt = topPrompt();
+    if (!prompt) return false;
+    fail("\"" + prompt->title() + "\" is in front of the page");
+    return true;
 }
 
 std::shared_ptr<PromptView> Automation::topPrompt() { return Application::shared().topPrompt(); }
@@ -192,7 +194,7 @@ bool Automation::tapView(View& view) {
     bool inPrompt = prompt && root == prompt.get();
     bool inPage = page && page->isViewLoaded() && root == page->view().get();
     if (!inPrompt && !inPage) return fail("the view is not on the screen");
-    if (inPage && prompt) return blockedByPrompt();
+    if (inPage && blockedByPrompt()) return false;
     Point centre = view.convertToRoot({view.frame().width / 2, view.frame().height / 2});
     View* hit = root->hitTest(centre);
     if (!hit) return fail("nothing takes touches there");

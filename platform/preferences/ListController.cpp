@@ -371,7 +371,11 @@ std::shared_ptr<TextField> ListController::editingField() const {
 
 void ListController::beginEditing(const std::shared_ptr<Specifier>& specifier) {
     if (!specifier || specifier->cellType() != CellType::EditText) return;
-    if (isEditing(*specifier)) return;
+    if (isEditing(*specifier)) {
+        // Touching the edited row again brings its keyboard back.
+        if (auto field = editingField()) field->becomeFirstResponder();
+        return;
+    }
     endAllEditing();
     auto cell = cellForSpecifier(*specifier);
     if (!cell) return;
