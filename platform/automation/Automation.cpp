@@ -7,6 +7,7 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/PromptView.h"
 
 #include <functional>
 
@@ -49,6 +50,18 @@ Label* findLabel(View& view, const std::string& text) {
     for (const auto& child : view.subviews())
         if (Label* found = findLabel(*child, text)) return found;
     return nullptr;
+}
+
+// A prompt is laid out by the system around its contents: what a touch finds is
+// one of its children, or the prompt itself, which swallows the touch.
+View* hitTestPrompt(PromptView& prompt, Point point) {
+    if (prompt.isHidden()) return nullptr;
+    const auto& children = prompt.subviews();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        const Rect& f = (*it)->frame();
+        if (View* hit = (*it)->hitTest({point.x - f.x, point.y - f.y})) return hit;
+    }
+    return &prompt;
 }
 
 // The modal host holding the page, if it is presented inside one.
@@ -196,7 +209,7 @@ bool Automation::tapView(View& view) {
     if (!inPrompt && !inPage) return fail("the view is not on the screen");
     if (inPage && blockedByPrompt()) return false;
     Point centre = view.convertToRoot({view.frame().width / 2, view.frame().height / 2});
-    View* hit = root->hitTest(centre);
+    View* hit = inPrompt ? hitTestPrompt(*prompt, centre) : root->hitTest(centre);
     if (!hit) return fail("nothing takes touches there");
     auto keepHit = hit->shared_from_this();
     hit->touchUpInside();
@@ -213,7 +226,7 @@ bool Automation::tapPoint(Point point) {
     }
     if (!root) return fail("nothing is on the screen");
     auto keep = root->shared_from_this();
-    View* hit = root->hitTest(point);
+    View* hit = prompt ? hitTestPrompt(*prompt, point) : root->hitTest(point);
     if (!hit) return fail("nothing takes touches there");
     auto keepHit = hit->shared_from_this();
     hit->touchUpInside();

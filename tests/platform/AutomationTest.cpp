@@ -116,7 +116,7 @@ TEST_F(AutomationTest, NothingBehindAPromptCanBeTouched) {
     showAlert({"OK"}, false);
     EXPECT_FALSE(Automation::tap("Act"));
     EXPECT_FALSE(Automation::tap("Edit"));
-    EXPECT_FALSE(Automation::tapPoint({384, 512}));
+    EXPECT_TRUE(Automation::tapPoint({384, 512})) << "the touch lands on the alert";
     EXPECT_EQ(acted, 0);
     Automation::pressButton("OK");
     EXPECT_TRUE(Automation::tap("Act"));
