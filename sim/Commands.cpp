@@ -8,6 +8,7 @@ void registerAllCommands(Driver& driver) {
     registerStoreCommands(driver);
     registerSettingsCommands(driver);
     registerAppCommands(driver);
+    registerGridCommands(driver);
 }
 
 } // namespace sim

@@ -12,5 +12,6 @@ void registerBasicCommands(Driver& driver);
 void registerStoreCommands(Driver& driver);
 void registerSettingsCommands(Driver& driver);
 void registerAppCommands(Driver& driver);
+void registerGridCommands(Driver& driver);
 
 } // namespace sim

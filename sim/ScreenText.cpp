@@ -18,6 +18,7 @@ ScreenText::ScreenText() {
     addSettingsScreenLines(*this);
     // Describers of other parts of the simulator: one line each below.
     addGuardScreenLines(*this);
+    addGridScreenLines(*this);
 }
 
 ScreenText& ScreenText::shared() {

@@ -69,5 +69,6 @@ private:
 
 void addSettingsScreenLines(ScreenText& screen);
 void addGuardScreenLines(ScreenText& screen); // app:, presented:, popover:, swipe: lines, ranks 50-160
+void addGridScreenLines(ScreenText& screen);  // tile: lines, rank 400
 
 } // namespace sim

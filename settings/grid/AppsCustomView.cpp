@@ -20,7 +20,9 @@ constexpr const char* kLaunchHiddenClass = "CorvaneShowAndLaunchHiddenApps";
 constexpr const char* kReloadAll = "ReloadAll";
 } // namespace
 
-AppsCustomView::AppsCustomView(const Rect& frame) : View(frame) {}
+// The class is known by name from the first tile on, so that pages and the
+// screen can ask a view whether it is a tile.
+AppsCustomView::AppsCustomView(const Rect& frame) : View(frame) { objectClass(); }
 
 AppsCustomView::~AppsCustomView() { stopObserving(); }
 

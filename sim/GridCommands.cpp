@@ -1,0 +1,87 @@
+// The application grid as the simulator shows it: a "tile:" line per tile of the
+// page in front, pictures of the screen, and the home-screen companion's account.
+
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/View.h"
+#include "sim/Commands.h"
+#include "sim/Driver.h"
+#include "sim/ScreenText.h"
+#include "sim/Shot.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace sim {
+
+namespace {
+
+using platform::View;
+using Error = std::optional<std::string>;
+
+// The tile class and the tags of its badges, as the settings bundle makes them.
+constexpr const char* kTileClass = "AppsCustomView";
+constexpr int kLockBadgeTag = 11332;
+constexpr int kCustomBadgeTag = 57701;
+
+struct TileLine {
+    platform::Point at;
+    std::string text;
+};
+
+// What a person sees of one tile: its name and the badges it shows.
+std::string describeTile(View& tile) {
+    std::string name;
+    bool locked = false, custom = false, warning = false;
+    for (const auto& child : tile.subviews()) {
+        if (auto* label = dynamic_cast<platform::Label*>(child.get()); label && name.empty()) name = label->text();
+        auto* badge = dynamic_cast<platform::ImageView*>(child.get());
+        if (!badge || badge->isHidden() || badge->alpha() < 0.01) continue;
+        if (badge->tag() == kLockBadgeTag)
+            locked = true;
+        else if (badge->tag() == kCustomBadgeTag)
+            custom = true;
+        else
+            warning = true; // the tile's one untagged badge
+    }
+    std::string line = "tile: " + name;
+    if (locked) line += " [locked]";
+    if (custom) line += " [custom]";
+    if (warning) line += " [warning]";
+    if (tile.alpha() < 0.99) line += " [hidden]";
+    return line;
+}
+
+void describeTiles(const ScreenView& screen, std::vector<std::string>& lines) {
+    if (!screen.pageView) return;
+    std::vector<TileLine> tiles;
+    ScreenText::forEachVisibleView(*screen.pageView, [&](View& view) {
+        if (view.isKindOfClass(kTileClass)) tiles.push_back(TileLine{view.convertToRoot({0, 0}), describeTile(view)});
+    });
+    // Grid order: row by row, left to right.
+    std::stable_sort(tiles.begin(), tiles.end(), [](const TileLine& a, const TileLine& b) {
+        return a.at.y != b.at.y ? a.at.y < b.at.y : a.at.x < b.at.x;
+    });
+    for (const auto& tile : tiles) lines.push_back(tile.text);
+}
+
+} // namespace
+
+void addGridScreenLines(ScreenText& screen) { screen.add(400, describeTiles); }
+
+void registerGridCommands(Driver& driver) {
+    Driver* self = &driver;
+    driver.addCommand("shot", "shot FILE.png            write a picture of the front app's screen", [](const Driver::Arguments& args, std::ostream& out) -> Error {
+        if (args.size() != 1 || args[0].empty()) return "usage: shot FILE.png";
+        if (auto error = Shot::writePNG(args[0])) return "shot: " + *error;
+        out << "shot: " << args[0] << "\n";
+        return std::nullopt;
+    });
+    driver.addCommand("enforcer", "enforcer                 what the home-screen companion would now lock", [self](const Driver::Arguments& args, std::ostream& out) -> Error {
+        if (!args.empty()) return "enforcer takes no arguments";
+        for (const auto& line : self->device().enforcer().describe()) out << line << "\n";
+        return std::nullopt;
+    });
+}
+
+} // namespace sim
