@@ -1,0 +1,164 @@
+// The application grid through the driver, as a person's script runs it: open
+// "All Applications", wait for the provider, lock and unlock Photos, lock the
+// demo folder with "LockAllFolder" off and on; what the screen, the enforcer,
+// the system-wide names, the preference file and a screenshot show on the way.
+
+#include "sim/Driver.h"
+
+#include "platform/foundation/DarwinNotifyCenter.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/uikit/Image.h"
+#include "support/TestDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using platform::Array;
+using platform::Dictionary;
+using platform::Value;
+
+constexpr const char* kSetupThenGrid = R"(
+open
+wait 2
+tap "Setup"
+wait 0.5
+fill 1 "blue"
+fill 2 "1234"
+fill 3 "1234"
+tap "Save"
+wait 0.1
+press "Dismiss"
+tap "All Applications"
+)";
+
+Value lock(const std::string& id, bool isFolder = false) {
+    return Value(Dictionary{{"BundleID", id}, {"Password", "1234"}, {"IsFolder", isFolder}});
+}
+Value strings(std::initializer_list<const char*> items) {
+    Array out;
+    for (const char* s : items) out.push_back(Value(s));
+    return Value(out);
+}
+
+class GridScriptTest : public corvane::testing::DeviceTest {
+protected:
+    std::unique_ptr<sim::Driver> makeDriver(const std::string& catalogue = "") {
+        sim::SimDeviceOptions options;
+        options.folder = device.root();
+        options.cataloguePath = catalogue;
+        return std::make_unique<sim::Driver>(options);
+    }
+    // Runs the script; the lines it printed whose kind is one of the kinds, or the error.
+    std::string run(sim::Driver& driver, const std::string& script,
+                    std::initializer_list<const char*> kinds = {"tile:", "hud", "progress:", "sheet:", "alert:", "enforcer:",
+                                                                "locked:", "last change:"}) {
+        std::istringstream in(script);
+        std::ostringstream out, err;
+        if (driver.runScript(in, "grid.script", out, err) != 0) return "ERROR " + err.str();
+        std::istringstream lines(out.str());
+        std::string line, kept;
+        while (std::getline(lines, line))
+            for (const char* kind : kinds)
+                if (line.rfind(kind, 0) == 0) {
+                    kept += line + "\n";
+                    break;
+                }
+        return kept;
+    }
+    Value stored(const char* key) {
+        auto prefs = platform::readDictionaryFile("/var/mobile/Library/Preferences/com.zelt.corvane.lite.iPad.plist");
+        if (!prefs || !prefs->count(key)) return Value();
+        return prefs->at(key);
+    }
+    std::vector<std::string> darwinSince(std::size_t from) {
+        const auto& h = platform::DarwinNotifyCenter::shared().history();
+        return {h.begin() + static_cast<long>(std::min(from, h.size())), h.end()};
+    }
+    static bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+};
+
+TEST_F(GridScriptTest, LockAndUnlockPhotosThenTheFolderWithAndWithoutLockAllFolder) {
+    auto driver = makeDriver();
+    EXPECT_EQ(run(*driver, std::string(kSetupThenGrid) + "screen\nwait 0.5\nscreen\n"),
+              "hud: Please Wait... Loading Applications\nhud-label: Initializing...\nprogress: 0.18\n"
+              "hud: Please Wait... Loading Applications\nhud-label: Updating Database...\nprogress: 0.4\n");
+
+    std::string grid = run(*driver, "wait 1\nscreen\n");
+    // Sorted by name with character codes: "iBooks" after every capital.
+    EXPECT_EQ(grid.substr(0, grid.find("tile: Calendar")), "tile: App Store\n");
+    EXPECT_TRUE(contains(grid, "tile: Cydia [warning]\n"));
+    EXPECT_TRUE(contains(grid, "tile: Settings [warning]\n"));
+    EXPECT_TRUE(contains(grid, "tile: Videos\ntile: iBooks\n")) << grid;
+    EXPECT_FALSE(contains(grid, "hud")) << "the overlay is gone";
+    EXPECT_TRUE(contains(grid, "tile: Games\n"));
+
+    std::size_t mark = platform::DarwinNotifyCenter::shared().history().size();
+    EXPECT_EQ(run(*driver, "tap \"Photos\"\nscreen\npress \"Lock\"\nscreen\nenforcer\n", {"sheet:", "tile: Photos", "tile: Camera", "enforcer:", "locked:", "last change:"}),
+              "tile: Camera\ntile: Photos\nsheet: Would you like to lock Photos?\n"
+              "tile: Camera\ntile: Photos [locked]\n"
+              "enforcer: 1 locked\nlocked: com.apple.mobileslideshow (universal password)\n"
+              "last change: locked com.apple.mobileslideshow\n");
+    EXPECT_EQ(darwinSince(mark), (std::vector<std::string>{"zelt.corvanepro.reload.locked.icons", "zelt.cvp.reload.photo.camera"}));
+    EXPECT_EQ(stored("Identifiers"), Value(Array{lock("com.apple.mobileslideshow")}));
+    EXPECT_EQ(stored("TempUnlock"), Value(false));
+    EXPECT_EQ(stored("TempAppCheck"), strings({"com.apple.mobileslideshow"}));
+
+    EXPECT_EQ(run(*driver, "tap \"Photos\"\npress \"Unlock\"\nscreen\nenforcer\n", {"tile: Photos", "enforcer:", "locked:", "last change:"}),
+              "tile: Photos\nenforcer: 0 locked\nlast change: unlocked com.apple.mobileslideshow\n");
+    EXPECT_EQ(stored("Identifiers"), Value(Array{}));
+    EXPECT_EQ(stored("TempUnlock"), Value(true));
+
+    // The demo folder is named by its title, so its tile shows the lock it gets.
+    EXPECT_EQ(run(*driver, "store set LockAllFolder false\ntap \"Games\"\npress \"Lock\"\nscreen\n", {"tile: Games", "tile: Chess"}),
+              "tile: Chess\ntile: Games [locked]\n");
+    EXPECT_EQ(stored("Identifiers"), Value(Array{lock("Games", true)}));
+    EXPECT_EQ(stored("TempAppCheck"), strings({"Games"}));
+
+    run(*driver, "tap \"Games\"\npress \"Unlock\"\nstore set LockAllFolder true\ntap \"Games\"\npress \"Lock\"\n");
+    EXPECT_EQ(stored("Identifiers"),
+              Value(Array{lock("Games", true), lock("com.zelt.demo.chess"), lock("com.apple.gamecenter")}));
+    EXPECT_EQ(stored("TempAppCheck"), strings({"Games", "com.zelt.demo.chess", "com.apple.gamecenter"}));
+    EXPECT_EQ(run(*driver, "enforcer\n", {"enforcer:"}), "enforcer: 3 locked\n");
+
+    // The members' tiles are not told: only the folder's name goes out with the change.
+    std::string after = run(*driver, "screen\n", {"tile: Chess", "tile: Game Center", "tile: Games"});
+    EXPECT_EQ(after, "tile: Chess\ntile: Game Center\ntile: Games [locked]\n");
+
+    run(*driver, "tap \"Games\"\npress \"Unlock\"\n");
+    EXPECT_EQ(stored("Identifiers"), Value(Array{}));
+}
+
+TEST_F(GridScriptTest, ShotIsAPictureOfTheScreenWithTheSheet) {
+    auto driver = makeDriver();
+    std::string file = device.root() + "/grid.png";
+    EXPECT_EQ(run(*driver, std::string(kSetupThenGrid) + "wait 2\ntap \"Notes\"\nshot \"" + file + "\"\n",
+                  {"shot:"}),
+              "shot: " + file + "\n");
+    // The file lies in the device folder, so the platform's decoder reads it by device path.
+    auto picture = platform::Image::imageWithContentsOfFile("/grid.png");
+    ASSERT_TRUE(picture) << "a PNG file";
+    EXPECT_EQ(picture->size(), (platform::Size{768, 44 + 1024}));
+
+    EXPECT_TRUE(contains(run(*driver, "shot\n"), "ERROR")) << "a file name is needed";
+    EXPECT_TRUE(contains(run(*driver, "shot /no/such/folder/x.png\n"), "ERROR"));
+}
+
+TEST_F(GridScriptTest, APersonsOwnCatalogueAndTheLoadingErrorWithoutOne) {
+    std::string own = device.root() + "/own.plist";
+    Dictionary catalogue{{"ApplicationData", Array{Value(Dictionary{{"AppName", "Zoo"}, {"BundleID", "z.oo"}}),
+                                                   Value(Dictionary{{"AppName", "apple"}, {"BundleID", "a.pple"}}),
+                                                   Value("not a record")}}};
+    std::ofstream(own, std::ios::binary) << platform::serializePropertyList(Value(catalogue), platform::PropertyListFormat::Binary);
+    auto driver = makeDriver(own);
+    EXPECT_EQ(run(*driver, std::string(kSetupThenGrid) + "wait 2\nscreen\n", {"tile:"}), "tile: Zoo\ntile: apple\n");
+
+    std::remove(own.c_str());
+    EXPECT_EQ(run(*driver, "back\ntap \"All Applications\"\nwait 2\nscreen\n", {"tile:", "alert:"}),
+              "alert: Loading Error\n");
+}
+
+} // namespace
