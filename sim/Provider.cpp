@@ -4,6 +4,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/uikit/FontFace.h"
 
 #include <cairo.h>
 
@@ -172,7 +173,7 @@ std::string Provider::drawIcon(const std::string& name, double red, double green
     cairo_stroke(cr);
 
     std::string letter = initial(name);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_face(cr, FontFace::system(true));
     cairo_set_font_size(cr, 40);
     cairo_text_extents_t ext;
     cairo_text_extents(cr, letter.c_str(), &ext);

@@ -6,6 +6,7 @@
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/FontFace.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
@@ -28,8 +29,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kFont = "DejaVu Sans";
-
 void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -43,7 +42,7 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
 }
 
 void useFont(cairo_t* cr, double size, bool bold) {
-    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_face(cr, FontFace::system(bold));
     cairo_set_font_size(cr, size);
 }
 

@@ -78,6 +78,11 @@ protected:
         const auto& h = platform::DarwinNotifyCenter::shared().history();
         return {h.begin() + static_cast<long>(std::min(from, h.size())), h.end()};
     }
+    // The owner leaves the Settings app: the grid closes and lets go of its tiles,
+    // which hold it while it is open.
+    void leave(sim::Driver& driver) {
+        EXPECT_EQ(run(driver, "background\nscreen\n", {"tile:"}), "");
+    }
     static bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 };
 
@@ -130,6 +135,7 @@ TEST_F(GridScriptTest, LockAndUnlockPhotosThenTheFolderWithAndWithoutLockAllFold
 
     run(*driver, "tap \"Games\"\npress \"Unlock\"\n");
     EXPECT_EQ(stored("Identifiers"), Value(Array{}));
+    leave(*driver);
 }
 
 TEST_F(GridScriptTest, ShotIsAPictureOfTheScreenWithTheSheet) {
@@ -145,6 +151,7 @@ TEST_F(GridScriptTest, ShotIsAPictureOfTheScreenWithTheSheet) {
 
     EXPECT_TRUE(contains(run(*driver, "shot\n"), "ERROR")) << "a file name is needed";
     EXPECT_TRUE(contains(run(*driver, "shot /no/such/folder/x.png\n"), "ERROR"));
+    leave(*driver);
 }
 
 TEST_F(GridScriptTest, APersonsOwnCatalogueAndTheLoadingErrorWithoutOne) {
@@ -159,6 +166,7 @@ TEST_F(GridScriptTest, APersonsOwnCatalogueAndTheLoadingErrorWithoutOne) {
     std::remove(own.c_str());
     EXPECT_EQ(run(*driver, "back\ntap \"All Applications\"\nwait 2\nscreen\n", {"tile:", "alert:"}),
               "alert: Loading Error\n");
+    leave(*driver);
 }
 
 } // namespace
