@@ -47,8 +47,10 @@ void Class::setMethod(const std::string& selector, IMP imp) { methods_[selector]
 const Class& Object::objectClass() const { return Class::define("NSObject"); }
 
 bool Object::isKindOfClass(const std::string& name) const {
-    const Class* target = Class::named(name);
-    return target && objectClass().isSubclassOf(*target);
+    // By name along the object's own chain: its class may not have been asked for by name yet.
+    for (const Class* c = &objectClass(); c; c = c->superclass())
+        if (c->name() == name) return true;
+    return false;
 }
 
 } // namespace platform::runtime
