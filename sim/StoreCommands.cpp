@@ -4,12 +4,12 @@
 #include "platform/foundation/AppContext.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/substrate/Runtime.h"
 #include "settings/store/PreferenceStore.h"
 #include "sim/Commands.h"
 #include "sim/Driver.h"
 
 #include <charconv>
-#include <dlfcn.h>
 #include <ostream>
 
 namespace sim {
@@ -24,28 +24,20 @@ using WriteDictToSave = void (*)(const std::optional<platform::Dictionary>&);
 using RemoveObjectForMyKey = void (*)(const std::optional<std::string>&);
 
 // The simulator never links the bundle: it is loaded into the Settings app as
-// the device does it, so its class operations are found by their symbol names.
-// A changed signature makes the lookup fail with a clear error rather than a
-// call through the wrong type.
-constexpr const char* kGetObjectWithKey =
-    "_ZN7corvane15PreferenceStore16getObjectWithKeyERKSt8optionalINSt7__cxx1112basic_stringIcSt11char_"
-    "traitsIcESaIcEEEEb";
-constexpr const char* kWriteDictToSave =
-    "_ZN7corvane15PreferenceStore15writeDictToSaveERKSt8optionalISt3mapINSt7__cxx1112basic_stringIcSt11char_"
-    "traitsIcESaIcEEEN8platform5ValueESt4lessIS8_ESaISt4pairIKS8_SA_EEEE";
-constexpr const char* kRemoveObjectForMyKey =
-    "_ZN7corvane15PreferenceStore20removeObjectForMyKeyERKSt8optionalINSt7__cxx1112basic_stringIcSt11char_"
-    "traitsIcESaIcEEEE";
+// the device does it, and its class operations are found by selector in the
+// root class's method table.
+constexpr const char* kRootClass = "CorvaneProSettingsAppDelegate";
 
 template <class Function>
-Function storeOperation(SimDevice& device, const char* symbol, const char* name, std::string& error) {
+Function storeOperation(SimDevice& device, const char* selector, std::string& error) {
     void* bundle = device.settingsBundle(&error);
     if (!bundle) {
         error = "cannot load the settings bundle: " + error;
         return nullptr;
     }
-    auto operation = reinterpret_cast<Function>(::dlsym(bundle, symbol));
-    if (!operation) error = std::string("the settings bundle has no store operation ") + name;
+    auto* cls = platform::runtime::Class::named(kRootClass);
+    auto operation = reinterpret_cast<Function>(cls ? cls->lookup(std::string("+") + selector) : nullptr);
+    if (!operation) error = std::string("the settings bundle has no store operation ") + selector;
     return operation;
 }
 
@@ -97,7 +89,7 @@ void registerStoreCommands(Driver& driver) {
         if (verb == "get") {
             if (args.size() < 2 || args.size() > 3) return "usage: store get KEY [bool]";
             if (args.size() == 3 && args[2] != "bool") return "store get: \"" + args[2] + "\" should be \"bool\" or left out";
-            auto get = storeOperation<GetObjectWithKey>(device, kGetObjectWithKey, "getObjectWithKey:isBool:", error);
+            auto get = storeOperation<GetObjectWithKey>(device, "getObjectWithKey:isBool:", error);
             if (!get) return error;
             Value value = get(args[1], args.size() == 3);
             out << (value.isAbsent() ? "(absent)" : value.description()) << "\n";
@@ -107,14 +99,14 @@ void registerStoreCommands(Driver& driver) {
             if (args.size() != 3) return "usage: store set KEY VALUE";
             Value value;
             if (auto bad = parseValue(args[2], value)) return bad;
-            auto write = storeOperation<WriteDictToSave>(device, kWriteDictToSave, "writeDictToSave:", error);
+            auto write = storeOperation<WriteDictToSave>(device, "writeDictToSave:", error);
             if (!write) return error;
             write(platform::Dictionary{{args[1], value}});
             return std::nullopt;
         }
         if (verb == "remove") {
             if (args.size() != 2) return "usage: store remove KEY";
-            auto remove = storeOperation<RemoveObjectForMyKey>(device, kRemoveObjectForMyKey, "removeObjectForMyKey:", error);
+            auto remove = storeOperation<RemoveObjectForMyKey>(device, "removeObjectForMyKey:", error);
             if (!remove) return error;
             remove(args[1]);
             return std::nullopt;

@@ -60,6 +60,11 @@ void appsAllLoaded(const char*) {
 
 void checkOnApps(const char*) { NotificationCenter::defaultCenter().postNotification(kCheckOnAppLoading); }
 
+runtime::Class& rootClass() {
+    static runtime::Class& cls = runtime::Class::define(kClassName, ListController::registerClass().name());
+    return cls;
+}
+
 } // namespace
 
 __attribute__((constructor)) void Init() {
@@ -74,6 +79,14 @@ __attribute__((constructor)) void Init() {
     auto& darwin = DarwinNotifyCenter::shared();
     darwin.addObserver(kAppsLoaded, &appsAllLoaded);
     darwin.addObserver(kCheckOnApps, &checkOnApps);
+
+    // The store is offered as class operations in the class's method table, so
+    // that whoever loaded the bundle reaches them by selector, as by name.
+    auto& cls = rootClass();
+    cls.setMethod("+getObjectWithKey:isBool:", reinterpret_cast<runtime::IMP>(&CorvaneProSettingsAppDelegate::getObjectWithKey));
+    cls.setMethod("+writeDictToSave:", reinterpret_cast<runtime::IMP>(&CorvaneProSettingsAppDelegate::writeDictToSave));
+    cls.setMethod("+removeObjectForMyKey:", reinterpret_cast<runtime::IMP>(&CorvaneProSettingsAppDelegate::removeObjectForMyKey));
+    cls.setMethod("+writeTempLockApps:isUnlocking:", reinterpret_cast<runtime::IMP>(&CorvaneProSettingsAppDelegate::writeTempLockApps));
 }
 
 CorvaneProSettingsAppDelegate::CorvaneProSettingsAppDelegate() = default;
@@ -86,10 +99,7 @@ CorvaneProSettingsAppDelegate::~CorvaneProSettingsAppDelegate() {
     }
 }
 
-const runtime::Class& CorvaneProSettingsAppDelegate::objectClass() const {
-    static runtime::Class& cls = runtime::Class::define(kClassName, ListController::registerClass().name());
-    return cls;
-}
+const runtime::Class& CorvaneProSettingsAppDelegate::objectClass() const { return rootClass(); }
 
 std::shared_ptr<CorvaneProSettingsAppDelegate> CorvaneProSettingsAppDelegate::self() {
     return sharedAs<CorvaneProSettingsAppDelegate>();
