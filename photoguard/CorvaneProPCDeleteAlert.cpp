@@ -35,7 +35,11 @@ CorvaneProPCDeleteAlert::~CorvaneProPCDeleteAlert() {
 }
 
 const platform::runtime::Class& CorvaneProPCDeleteAlert::objectClass() const {
-    return platform::runtime::Class::define("CorvaneProPCDeleteAlert", "UIAlertView");
+    // The base defines its own class first: named before it exists, it would
+    // be made directly under NSObject and the prompt would be no view.
+    static const platform::runtime::Class& cls =
+        platform::runtime::Class::define("CorvaneProPCDeleteAlert", AlertView::objectClass().name());
+    return cls;
 }
 
 std::shared_ptr<CorvaneProPCDeleteAlert> CorvaneProPCDeleteAlert::initWithInfoDict(const platform::Value& infoDict,

@@ -232,6 +232,15 @@ TEST_F(DeleteAlertTest, KeyboardFollowsShowNumbers) {
     }
 }
 
+// The prompt is the platform's alert view by class too, whichever class the
+// process happened to ask for first.
+TEST_F(DeleteAlertTest, IsAnAlertViewByClass) {
+    auto alert = prompt(Dictionary{{"UniversalPassword", "12"}});
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->className(), "CorvaneProPCDeleteAlert");
+    for (const char* base : {"UIAlertView", "UIView", "NSObject"}) EXPECT_TRUE(alert->isKindOfClass(base)) << base;
+}
+
 TEST_F(DeleteAlertTest, BackdropHidesTheScreenBehind) {
     auto alert = prompt(Dictionary{{"UniversalPassword", "12"}}, false);
     ASSERT_TRUE(alert);
