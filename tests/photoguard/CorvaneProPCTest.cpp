@@ -289,6 +289,31 @@ TEST_F(GuardTest, CameraPageSwipeFollowsThePhotosLockUntilItResumes) {
     EXPECT_EQ(page->resumeCount(), 2);
 }
 
+// The page's own applicationDidResume, wrapped before the guard hooks it: it
+// notes whether the swipe was allowed when it ran.
+std::vector<bool> swipeAllowedAtOwnResume;
+platform::runtime::IMP ownResume = nullptr;
+void noteSwipeAtOwnResume(platform::WPadCameraPageController* self, const char* selector) {
+    swipeAllowedAtOwnResume.push_back(self->isSwipeToCameraRollEnabled());
+    reinterpret_cast<platform::WPadCameraPageController::VoidIMP>(ownResume)(self, selector);
+}
+
+TEST_F(GuardTest, ResumeSetsTheSwipeBeforeThePagesOwnResume) {
+    MSHookMessageEx(platform::runtime::Class::named("WPadCameraPageController"), "applicationDidResume",
+                    reinterpret_cast<platform::runtime::IMP>(&noteSwipeAtOwnResume), &ownResume);
+    platform::AppContext app("Camera");
+    platform::AppContext::Scope scope(app);
+    lock({kPhotos});
+    auto page = std::make_shared<platform::WPadCameraPageController>();
+    platform::Application::shared().setRootViewController(page);
+    ASSERT_FALSE(page->isSwipeToCameraRollEnabled());
+
+    lock({});
+    page->applicationDidResume();
+    EXPECT_EQ(swipeAllowedAtOwnResume, std::vector<bool>{true});
+    EXPECT_EQ(page->resumeCount(), 1);
+}
+
 TEST_F(GuardTest, CameraPageHooksAreInstalledOnce) {
     platform::AppContext app("Camera");
     platform::AppContext::Scope scope(app);
