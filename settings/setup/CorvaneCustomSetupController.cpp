@@ -171,6 +171,9 @@ void CorvaneCustomSetupController::actuallySaveData() {
 
 void CorvaneCustomSetupController::doneWithPage() {
     auto keep = self();
+    // "Cancel" pressed while a save waits for its overlay to be drawn wins: the
+    // owner asked for nothing to be stored.
+    saveTimer_.cancel();
     if (RootController* root = rootController()) root->dismissViewControllerAnimated(true);
     NotificationCenter::defaultCenter().postNotification(kUpdateHomePage);
 }

@@ -124,8 +124,10 @@ TEST_F(SetupFormTest, ValidationStopsAtTheFirstFailure) {
 TEST_F(SetupFormTest, SavingStoresExactlyThreeKeysThenClosesAndSwitchesTheRootPage) {
     fill("blue", "123456789012345", "123456789012345");
     bool closedBeforeUpdate = false;
+    std::size_t reloadsBeforeUpdate = 0;
     platform::NotificationCenter::defaultCenter().addObserver(this, kUpdateHomePage, [&](const platform::Notification&) {
         closedBeforeUpdate = root->presentedViewController() == nullptr;
+        reloadsBeforeUpdate = darwinCount(kReloadPasswords);
     });
     save();
 
@@ -136,6 +138,7 @@ TEST_F(SetupFormTest, SavingStoresExactlyThreeKeysThenClosesAndSwitchesTheRootPa
     EXPECT_EQ(preferences(), expected);
     EXPECT_EQ(darwinCount(kReloadPasswords), 1u);
     EXPECT_TRUE(closedBeforeUpdate);
+    EXPECT_EQ(reloadsBeforeUpdate, 1u) << "the companion hears of the new password before the root page switches";
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_FALSE(form->loadingHud());
     EXPECT_EQ(rowLabels(*rootPage), (std::vector<std::string>{"All Applications", "Show Password"}));
@@ -190,6 +193,21 @@ TEST_F(SetupFormTest, CancelWritesNothingAndLeavesTheStartPage) {
     EXPECT_FALSE(Automation::topPrompt());
     Automation::wait(1);
     EXPECT_EQ(darwinCount(kReloadPasswords), 0u);
+}
+
+TEST_F(SetupFormTest, CancelWhileSavingWritesNothing) {
+    record(kUpdateHomePage);
+    fill("blue", "1234", "1234");
+    ASSERT_TRUE(Automation::tap("Save"));
+    ASSERT_TRUE(Automation::tap("Cancel"));
+    // The form is still held (here by the test, on the device by its pending call):
+    // the save it had scheduled must not run after the owner cancelled.
+    Automation::wait(1);
+    EXPECT_EQ(preferences(), before);
+    EXPECT_EQ(darwinCount(kReloadPasswords), 0u);
+    EXPECT_EQ(posted, std::vector<std::string>{kUpdateHomePage});
+    EXPECT_TRUE(rootPage->specifierForID("Setup"));
+    EXPECT_FALSE(Automation::topPrompt());
 }
 
 TEST_F(SetupFormTest, HostHandsEveryBarPressToItsBaseAsButtonOne) {
