@@ -66,6 +66,26 @@ TEST_F(GateTest, GateWithEnterButtonOpensOnlyForTheUniversalPasswordExactly) {
     }
 }
 
+TEST_F(GateTest, OddlyTypedValuesAreComparedByTheirTextAndReadAsFalseSwitches) {
+    // A number stored as the password is its decimal text; switches of the wrong
+    // type read as off.
+    openWith({{"UniversalPassword", 1234}, {"SafetyWord", 42}, {"LockSelf", "YES"},
+              {"NoEnterButton", platform::Array{Value(true)}}, {"ShowNumbers", Dictionary{{"On", true}}}});
+    auto gate = topAlert();
+    ASSERT_TRUE(gate);
+    EXPECT_EQ(gate->buttonTitles(), (std::vector<std::string>{"Enter", "Forgot Pass"}));
+    EXPECT_EQ(gate->textFieldAtIndex(0)->keyboardType(), platform::KeyboardType::Default);
+    Automation::pressButton("Forgot Pass");
+    Automation::typeText("42");
+    Automation::pressButton("Enter");
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->message(), "Your password is:1234");
+    Automation::pressButton("Dismiss");
+    Automation::typeText("1234");
+    Automation::pressButton("Enter");
+    EXPECT_FALSE(Automation::topPrompt());
+}
+
 TEST_F(GateTest, GateKeyboardFollowsShowNumbers) {
     for (bool numbers : {true, false}) {
         openWith({{"ShowNumbers", numbers}});

@@ -134,6 +134,18 @@ TEST_F(RootStartupTest, OlderFileGetsItsCustomPasswords) {
     EXPECT_EQ(preferences()["CustomPasswords"], Value(platform::Array{"4321"}));
 }
 
+TEST_F(RootStartupTest, DamagedPreferenceFileOpensTheStartPageAndIsNeverReplaced) {
+    const std::string damaged = "<?xml version=\"1.0\"?><plist><dict><key>UniversalPassword</key><string>12";
+    device.writeHostFile(kPreferencePath, damaged);
+    auto page = open();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(Automation::topPrompt()) << "no password can be read, so no gate";
+    EXPECT_TRUE(page->specifierForID("Setup"));
+    Automation::wait(0.5);
+    EXPECT_TRUE(page->loadingOverlay());
+    EXPECT_EQ(device.readHostFile(kPreferencePath), damaged);
+}
+
 TEST_F(RootStartupTest, RequirementAlertsLeaveAnEmptyPageAndWriteNothing) {
     struct Case {
         bool provider;
