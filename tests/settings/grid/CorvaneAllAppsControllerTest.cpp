@@ -216,6 +216,19 @@ TEST_F(GridPageTest, NoRecordsShowTheLoadingError) {
     }
 }
 
+TEST_F(GridPageTest, ACompletionWithTheCatalogueGoneKeepsTheRecordsItHas) {
+    openLoaded({app("Notes", "com.apple.mobilenotes"), app("Mail", "com.apple.mobilemail")});
+    Array before = page->applicationsArray();
+    std::filesystem::remove(device.host(corvane::kCataloguePath));
+    providerDone();
+    EXPECT_EQ(page->applicationsArray(), before) << "a missing file leaves the records as they were";
+    EXPECT_FALSE(top()) << "no loading error while there are records";
+    // The records are shown again, after the first set.
+    const auto& tiles = page->appButtonsArray();
+    ASSERT_EQ(tiles.size(), 4u);
+    EXPECT_EQ(tiles[2]->frame(), (Rect{10 + 2 * 93, 10, 72, 92}));
+}
+
 TEST_F(GridPageTest, OneTimeHintOnlyOncePerFileAndOnlyWithCustomPasswords) {
     writeCatalogue({app("Notes", "com.apple.mobilenotes")});
     auto hints = [&] {
