@@ -5,8 +5,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/uikit/FontFace.h"
-
-#include <cairo.h>
+#include "sim/CairoDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,20 +62,6 @@ std::string iconPath(const std::string& bundleID) { return std::string(Provider:
 Dictionary record(const std::string& name, const std::string& bundleID, bool isFolder) {
     Dictionary r{{"AppName", name}, {"BundleID", bundleID}, {"IconPath", iconPath(bundleID)}, {"IsFolder", isFolder}};
     return r;
-}
-
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
 }
 
 // The first character of the name, whole even when it takes several bytes.
@@ -160,7 +145,7 @@ std::string Provider::drawIcon(const std::string& name, double red, double green
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
     cairo_t* cr = cairo_create(surface);
 
-    roundedRect(cr, 2, 2, kSide - 4, kSide - 4, 14);
+    CairoDrawing::roundedRect(cr, 2, 2, kSide - 4, kSide - 4, 14);
     cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, kSide);
     cairo_pattern_add_color_stop_rgb(gradient, 0, std::min(1.0, red + 0.25), std::min(1.0, green + 0.25),
                                      std::min(1.0, blue + 0.25));
@@ -187,8 +172,7 @@ std::string Provider::drawIcon(const std::string& name, double red, double green
     cairo_show_text(cr, letter.c_str());
 
     cairo_destroy(cr);
-    std::string png;
-    cairo_surface_write_to_png_stream(surface, appendBytes, &png);
+    std::string png = CairoDrawing::pngBytes(surface);
     cairo_surface_destroy(surface);
     return png;
 }

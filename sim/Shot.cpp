@@ -7,6 +7,7 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/FontFace.h"
+#include "sim/CairoDrawing.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
@@ -15,8 +16,6 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/ViewController.h"
-
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,16 +29,6 @@ using namespace platform;
 namespace {
 
 void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
-
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
 
 void useFont(cairo_t* cr, double size, bool bold) {
     cairo_set_font_face(cr, FontFace::system(bold));
@@ -128,20 +117,37 @@ void drawImage(cairo_t* cr, const Image& image, Rect box, bool keepAspect) {
     cairo_restore(cr);
 }
 
+// A line cut short at the end with an ellipsis so that it fits the width, as a
+// one-line label on the device ends a text it cannot show whole.
+std::string truncatedToWidth(cairo_t* cr, const std::string& text, double width) {
+    if (textWidth(cr, text) <= width) return text;
+    const std::string ellipsis = "\xE2\x80\xA6";
+    std::string kept = text;
+    while (!kept.empty()) {
+        std::size_t cut = kept.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xC0) == 0x80) --cut;
+        kept.erase(cut);
+        if (textWidth(cr, kept + ellipsis) <= width) break;
+    }
+    return kept + ellipsis;
+}
+
 void drawLabel(cairo_t* cr, const Label& label) {
     if (label.text().empty()) return;
     Rect box = label.bounds();
     double size = label.fontSize();
     useFont(cr, size, label.isBold());
-    if (label.numberOfLines() == 1 && label.adjustsFontSizeToFitWidth()) {
+    bool oneLine = label.numberOfLines() == 1;
+    if (oneLine && label.adjustsFontSizeToFitWidth()) {
         while (size > 6 && textWidth(cr, label.text()) > box.width) useFont(cr, --size, label.isBold());
     }
+    const std::string text = oneLine ? truncatedToWidth(cr, label.text(), box.width) : label.text();
     auto draw = [&](double dx, double dy) {
         Rect at{box.x + dx, box.y + dy, box.width, box.height};
-        if (label.numberOfLines() == 1)
-            drawTextLine(cr, label.text(), at, label.textAlignment());
+        if (oneLine)
+            drawTextLine(cr, text, at, label.textAlignment());
         else
-            drawWrapped(cr, label.text(), at.x, at.y, at.width, label.textAlignment());
+            drawWrapped(cr, text, at.x, at.y, at.width, label.textAlignment());
     };
     if (const auto& shadow = label.shadowColor()) {
         setColor(cr, *shadow);
@@ -165,7 +171,7 @@ void drawSpinner(cairo_t* cr, double cx, double cy) {
 
 void drawHud(cairo_t* cr, const ProgressHUD& hud) {
     Rect b = hud.bounds();
-    roundedRect(cr, 0, 0, b.width, b.height, 12);
+    CairoDrawing::roundedRect(cr, 0, 0, b.width, b.height, 12);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.78);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -186,11 +192,11 @@ void drawHud(cairo_t* cr, const ProgressHUD& hud) {
 void drawBar(cairo_t* cr, const ProgressView& bar) {
     Rect b = bar.bounds();
     double h = 9, y = (b.height - h) / 2;
-    roundedRect(cr, 0, y, b.width, h, h / 2);
+    CairoDrawing::roundedRect(cr, 0, y, b.width, h, h / 2);
     cairo_set_source_rgb(cr, 0.85, 0.86, 0.88);
     cairo_fill(cr);
     if (bar.progress() > 0) {
-        roundedRect(cr, 0, y, std::max(h, b.width * bar.progress()), h, h / 2);
+        CairoDrawing::roundedRect(cr, 0, y, std::max(h, b.width * bar.progress()), h, h / 2);
         cairo_set_source_rgb(cr, 0.20, 0.45, 0.90);
         cairo_fill(cr);
     }
@@ -201,7 +207,7 @@ void drawButton(cairo_t* cr, const Button& button) {
     if (button.image()) drawImage(cr, *button.image(), b, true);
     if (button.title().empty()) return;
     if (!button.image()) {
-        roundedRect(cr, 0.5, 0.5, b.width - 1, b.height - 1, 6);
+        CairoDrawing::roundedRect(cr, 0.5, 0.5, b.width - 1, b.height - 1, 6);
         cairo_set_source_rgb(cr, 0.97, 0.97, 0.98);
         cairo_fill_preserve(cr);
         cairo_set_source_rgb(cr, 0.6, 0.62, 0.66);
@@ -222,7 +228,7 @@ std::string dots(const std::string& text) {
 
 void drawField(cairo_t* cr, const TextField& field) {
     Rect b = field.bounds();
-    roundedRect(cr, 0.5, 0.5, b.width - 1, b.height - 1, 5);
+    CairoDrawing::roundedRect(cr, 0.5, 0.5, b.width - 1, b.height - 1, 5);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, 0.55, 0.57, 0.6);
@@ -303,7 +309,7 @@ void drawBarButton(cairo_t* cr, const std::string& title, double x, bool alignRi
     useFont(cr, 13, true);
     double w = textWidth(cr, title) + 20;
     double left = alignRight ? x - w : x;
-    roundedRect(cr, left, 8, w, 28, 5);
+    CairoDrawing::roundedRect(cr, left, 8, w, 28, 5);
     cairo_set_source_rgb(cr, 0.42, 0.50, 0.62);
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, 0.25, 0.30, 0.40);
@@ -350,7 +356,7 @@ void drawAlert(cairo_t* cr, AlertView& alert, double screenHeight) {
 
     cairo_save(cr);
     cairo_translate(cr, x, y);
-    roundedRect(cr, 0, 0, w, h, 10);
+    CairoDrawing::roundedRect(cr, 0, 0, w, h, 10);
     cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
     cairo_pattern_add_color_stop_rgba(g, 0, 0.16, 0.25, 0.45, 0.95);
     cairo_pattern_add_color_stop_rgba(g, 1, 0.05, 0.10, 0.25, 0.95);
@@ -382,7 +388,7 @@ void drawAlert(cairo_t* cr, AlertView& alert, double screenHeight) {
         double bw = sideBySide ? (w - 3 * pad) / 2 : w - 2 * pad;
         double bx = sideBySide ? pad + i * (bw + pad) : pad;
         double by = sideBySide ? cy + 8 : cy + 8 + 52.0 * i;
-        roundedRect(cr, bx, by, bw, 40, 6);
+        CairoDrawing::roundedRect(cr, bx, by, bw, 40, 6);
         bool cancel = i == alert.cancelButtonIndex();
         cairo_set_source_rgba(cr, 1, 1, 1, cancel ? 0.16 : 0.28);
         cairo_fill_preserve(cr);
@@ -406,7 +412,7 @@ void drawSheet(cairo_t* cr, ActionSheet& sheet, double screenHeight) {
 
     cairo_save(cr);
     cairo_translate(cr, x, y);
-    roundedRect(cr, 0, 0, w, h, 10);
+    CairoDrawing::roundedRect(cr, 0, 0, w, h, 10);
     cairo_set_source_rgba(cr, 0.05, 0.05, 0.07, 0.88);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.85, 0.85, 0.88);
@@ -414,7 +420,7 @@ void drawSheet(cairo_t* cr, ActionSheet& sheet, double screenHeight) {
     if (!sheet.title().empty()) cy += drawWrapped(cr, sheet.title(), pad, cy, w - 2 * pad, TextAlignment::Center) + 10;
     for (int i = 0; i < n; ++i) {
         double by = cy + 52.0 * i;
-        roundedRect(cr, pad, by, w - 2 * pad, 44, 7);
+        CairoDrawing::roundedRect(cr, pad, by, w - 2 * pad, 44, 7);
         if (i == sheet.destructiveButtonIndex())
             cairo_set_source_rgb(cr, 0.80, 0.12, 0.12);
         else
@@ -428,11 +434,6 @@ void drawSheet(cairo_t* cr, ActionSheet& sheet, double screenHeight) {
         drawTextLine(cr, sheet.buttonTitleAtIndex(i), Rect{pad, by, w - 2 * pad, 44}, TextAlignment::Center);
     }
     cairo_restore(cr);
-}
-
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
 }
 
 } // namespace
@@ -473,8 +474,7 @@ std::string Shot::renderPNG() {
     }
 
     cairo_destroy(cr);
-    std::string png;
-    cairo_surface_write_to_png_stream(surface, appendBytes, &png);
+    std::string png = CairoDrawing::pngBytes(surface);
     cairo_surface_destroy(surface);
     return png;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The system font for drawing text with cairo. The faces are made once and kept
-// for the life of the process: cairo's font machinery caches what a face pulls in,
-// and a face that is never let go keeps that cache reachable rather than lost.
+// The system font for drawing text with cairo. The faces are made once and shared
+// by every drawing, so that cairo's font caches fill once; at exit they are
+// released together with those caches, which leaves no memory behind for a leak
+// checker to report.
 
 typedef struct _cairo_font_face cairo_font_face_t;
 

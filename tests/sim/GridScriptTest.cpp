@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -151,6 +154,41 @@ TEST_F(GridScriptTest, ShotIsAPictureOfTheScreenWithTheSheet) {
 
     EXPECT_TRUE(contains(run(*driver, "shot\n"), "ERROR")) << "a file name is needed";
     EXPECT_TRUE(contains(run(*driver, "shot /no/such/folder/x.png\n"), "ERROR"));
+    leave(*driver);
+}
+
+TEST_F(GridScriptTest, ShotKeepsALongNameInsideItsTile) {
+    // A name far too wide for its tile, beside a neighbour: the label shrinks and is
+    // cut short as a label on the device is, and never runs into the next tile.
+    std::string own = device.root() + "/own.plist";
+    Dictionary catalogue{{"ApplicationData", Array{Value(Dictionary{{"AppName", "A" + std::string(60, 'W')}, {"BundleID", "a"}}),
+                                                   Value(Dictionary{{"AppName", "B"}, {"BundleID", "b"}})}}};
+    std::ofstream(own, std::ios::binary) << platform::serializePropertyList(Value(catalogue));
+    auto driver = makeDriver(own);
+    std::string file = device.root() + "/long.png";
+    ASSERT_EQ(run(*driver, std::string(kSetupThenGrid) + "wait 2\nshot \"" + file + "\"\n", {"shot:", "alert:", "sheet:"}),
+              "shot: " + file + "\n");
+    auto picture = platform::Image::imageWithContentsOfFile("/long.png");
+    ASSERT_TRUE(picture);
+
+    cairo_surface_t* surface = picture->surface();
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    ASSERT_TRUE(data);
+    auto brightest = [&](int x0, int x1, int y0, int y1) {
+        int most = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* px = data + y * stride + x * 4;
+                most = std::max({most, int(px[0]), int(px[1]), int(px[2])});
+            }
+        return most;
+    };
+    // The name's row, under the bar: tile one spans x 10 to 82, tile two starts at 103.
+    const int top = 44 + 10 + 72, bottom = top + 17;
+    EXPECT_GT(brightest(10, 82, top, bottom), 200) << "the name is drawn";
+    EXPECT_LT(brightest(84, 102, top, bottom), 150) << "nothing of it between the tiles";
     leave(*driver);
 }
 
