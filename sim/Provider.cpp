@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <filesystem>
 
 namespace sim {
 
@@ -72,12 +70,18 @@ std::string initial(const std::string& name) {
     return name.substr(0, n);
 }
 
-std::optional<std::string> readHostFile(const std::string& hostPath) {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+// Copied by the file system rather than through memory, so that a file of any size
+// is served as it is; only a regular file can be a catalogue (a folder or a device
+// such as /dev/zero is none). The copy replaces the target whole or not at all.
+bool copyRegularFile(const std::string& from, const std::string& to) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(from, error)) return false;
+    const std::string incoming = to + ".incoming";
+    std::filesystem::copy_file(from, incoming, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error) std::filesystem::rename(incoming, to, error);
+    if (!error) return true;
+    std::filesystem::remove(incoming, error);
+    return false;
 }
 
 } // namespace
@@ -115,9 +119,7 @@ void Provider::writeCatalogue() {
     if (catalogueFile_) {
         // A file of the person's own: served as it is, whatever it holds. When it
         // cannot be read there is no catalogue, rather than a stale one.
-        auto bytes = readHostFile(*catalogueFile_);
-        if (!bytes || !writeFileAtomically(Device::hostPath(kCataloguePath), *bytes, 0644))
-            FileManager::removeItem(kCataloguePath);
+        if (!copyRegularFile(*catalogueFile_, Device::hostPath(kCataloguePath))) FileManager::removeItem(kCataloguePath);
         return;
     }
     FileManager::createDirectory(kIconFolder);

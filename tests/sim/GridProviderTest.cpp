@@ -130,4 +130,26 @@ TEST_F(GridProviderTest, ServesAPersonsOwnCatalogueWrittenByAnotherProgram) {
     EXPECT_EQ(count(kDone), 2);
 }
 
+TEST_F(GridProviderTest, AnOwnCatalogueThatIsNoReadableFileGivesNoCatalogue) {
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"a folder", device.root()},
+        {"a device without end", "/dev/zero"},
+        {"a file that is not there", device.root() + "/none.plist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.writeHostFile(Provider::kCataloguePath, "stale");
+        provider.setCatalogueFile(c.path);
+        long before = count(kDone);
+        notify_post("zelt.tesl.grabinfo");
+        RunLoop::main().runFor(2);
+        EXPECT_FALSE(platform::FileManager::fileExists(Provider::kCataloguePath)) << "no catalogue rather than a stale one";
+        EXPECT_EQ(count(kDone), before + 1) << "the provider still finishes";
+    }
+}
+
 } // namespace
