@@ -4,6 +4,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -22,24 +23,41 @@ namespace {
 // ---- Pre-scan: the parser crashes on deep nesting and expands shared references
 // without bound, so hostile files are turned away before it sees them.
 
+// The scan has to see every tag the parser sees. Where the two could read the
+// text differently (a quote in a tag, which the parser honours only sometimes; a
+// '<' or '>' inside a comment, instruction or CDATA section) the file is turned
+// away instead: honest writers never produce such markup.
 bool xmlWithinLimits(const std::string& bytes, const PropertyListLimits& limits) {
+    static constexpr std::pair<const char*, const char*> kOpaque[] = {{"<!--", "-->"}, {"<?", "?>"}, {"<![CDATA[", "]]>"}};
     std::size_t depth = 0, nodes = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '<') continue;
-        std::size_t close = bytes.find('>', i);
-        if (close == std::string::npos) return true; // the parser decides
-        bool closing = i + 1 < bytes.size() && bytes[i + 1] == '/';
-        bool selfClosing = close > i && bytes[close - 1] == '/';
-        bool special = i + 1 < bytes.size() && (bytes[i + 1] == '?' || bytes[i + 1] == '!');
-        if (!special) {
-            if (closing) {
-                if (depth) --depth;
-            } else {
-                if (++nodes > limits.maxNodes) return false;
-                if (!selfClosing && ++depth > limits.maxDepth * 2 + 4) return false;
-            }
+    for (std::size_t i = bytes.find('<'); i != std::string::npos; i = bytes.find('<', i)) {
+        bool opaque = false;
+        for (const auto& [opener, closer] : kOpaque) {
+            if (bytes.compare(i, std::strlen(opener), opener) != 0) continue;
+            std::size_t from = i + std::strlen(opener);
+            std::size_t close = bytes.find(closer, from);
+            if (close == std::string::npos || bytes.find_first_of("<>", from) < close) return false;
+            i = close + std::strlen(closer);
+            opaque = true;
+            break;
         }
-        i = close;
+        if (opaque) continue;
+
+        std::size_t close = bytes.find('>', i);
+        if (close == std::string::npos || bytes.find('<', i + 1) < close) return false;
+        char quote = 0;
+        for (std::size_t k = i + 1; k < close; ++k) {
+            if (quote && bytes[k] == quote) quote = 0;
+            else if (!quote && (bytes[k] == '"' || bytes[k] == '\'')) quote = bytes[k];
+        }
+        if (quote) return false;
+        if (bytes[i + 1] == '/') {
+            if (depth) --depth;
+        } else if (bytes[i + 1] != '!') { // declarations (DOCTYPE) hold nothing
+            if (++nodes > limits.maxNodes) return false;
+            if (bytes[close - 1] != '/' && ++depth > limits.maxDepth * 2 + 4) return false;
+        }
+        i = close + 1;
     }
     return true;
 }
@@ -68,38 +86,56 @@ struct BinaryWalker {
         return true;
     }
 
+    // The element count of the object at `at` and where its contents start.
+    bool countOf(std::size_t at, std::uint64_t& count, std::size_t& start) const {
+        count = data[at] & 0x0F;
+        start = at + 1;
+        if (count != 0x0F) return true;
+        if (start >= size) return false;
+        unsigned intMarker = data[start];
+        if ((intMarker >> 4) != 0x1) return false;
+        std::size_t width = std::size_t{1} << (intMarker & 0x0F);
+        if (!readUInt(start + 1, width, count)) return false;
+        start += 1 + width;
+        return true;
+    }
+
+    // The parser builds a key object whole before it checks that it is a string,
+    // so a container there would expand unchecked; and it asserts, aborting the
+    // reader, on a key holding a NUL. Only plain strings pass.
+    bool isPlainKey(std::uint64_t ref) const {
+        std::size_t at, start;
+        std::uint64_t count;
+        if (!objectOffset(ref, at) || !countOf(at, count, start)) return false;
+        unsigned type = data[at] >> 4;
+        if (type != 0x5 && type != 0x6) return false;
+        const std::size_t unit = type == 0x5 ? 1 : 2;
+        if (start > size || count > (size - start) / unit) return false;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const unsigned char* c = data + start + k * unit;
+            if (c[0] == 0 && (unit == 1 || c[1] == 0)) return false;
+        }
+        return true;
+    }
+
     bool walk(std::uint64_t ref, std::size_t depth) {
         if (++nodes > limits.maxNodes || depth > limits.maxDepth) return false;
         std::size_t at;
         if (!objectOffset(ref, at)) return false;
-        unsigned marker = data[at];
-        unsigned type = marker >> 4, low = marker & 0x0F;
+        unsigned type = data[at] >> 4;
         // Arrays, sets (which the parser reads as arrays) and dictionaries hold
         // references; everything else is a leaf the parser checks itself.
         if (type != 0xA && type != 0xC && type != 0xD) return true;
-        std::uint64_t count = low;
-        std::size_t start = at + 1;
-        if (low == 0x0F) {
-            if (start >= size) return false;
-            unsigned intMarker = data[start];
-            if ((intMarker >> 4) != 0x1) return false;
-            std::size_t width = std::size_t{1} << (intMarker & 0x0F);
-            if (!readUInt(start + 1, width, count)) return false;
-            start += 1 + width;
-        }
+        std::uint64_t count;
+        std::size_t start;
+        if (!countOf(at, count, start)) return false;
         std::uint64_t refs = type == 0xD ? count * 2 : count;
         if (count > limits.maxNodes || refs * refSize > size) return false;
         for (std::uint64_t k = 0; k < refs; ++k) {
             std::uint64_t child;
             if (!readUInt(static_cast<std::size_t>(start + k * refSize), refSize, child)) return false;
             if (type == 0xD && k < count) {
-                // The parser builds a key object whole before it checks that it is a
-                // string, so a container there would expand unchecked: turn it away.
-                std::size_t keyAt;
-                if (!objectOffset(child, keyAt)) return false;
-                unsigned keyType = data[keyAt] >> 4;
-                if (keyType != 0x5 && keyType != 0x6 && keyType != 0x7) return false;
-                if (++nodes > limits.maxNodes) return false;
+                if (!isPlainKey(child) || ++nodes > limits.maxNodes) return false;
                 continue;
             }
             if (!walk(child, depth + 1)) return false;
@@ -166,7 +202,7 @@ std::optional<Value> fromNode(plist_t node, std::size_t depth) {
         // microseconds without their sign.
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        double fraction = std::abs(usec) / 1e6;
+        double fraction = std::abs(static_cast<double>(usec)) / 1e6;
         return Value(Date{sec < 0 ? sec - fraction : sec + fraction});
     }
     case PLIST_ARRAY: {
@@ -222,7 +258,10 @@ plist_t toNode(const Value& v) {
     case Value::Kind::Real: return plist_new_real(*v.asReal());
     case Value::Kind::String: return plist_new_string(v.asString()->c_str());
     case Value::Kind::Date: {
-        double s = v.asDate()->secondsSinceReference;
+        // The library keeps dates as 32-bit seconds; past that range (or NaN) the
+        // conversion would be undefined.
+        double s = std::clamp(v.asDate()->secondsSinceReference, double(INT32_MIN), double(INT32_MAX));
+        if (std::isnan(s)) s = 0;
         auto sec = static_cast<int32_t>(s);
         return plist_new_date(sec, static_cast<int32_t>((s - sec) * 1e6));
     }

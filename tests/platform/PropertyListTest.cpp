@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 using namespace platform;
@@ -54,6 +56,16 @@ struct BinaryPlist {
         return objects.size() - 1;
     }
     std::size_t string(const std::string& s) { return add(header(0x5, s.size()) + s); }
+    std::size_t utf16(const std::u16string& s) {
+        std::string bytes = header(0x6, s.size());
+        for (char16_t unit : s) bytes += bigEndian(unit, 2);
+        return add(bytes);
+    }
+    std::size_t date(double seconds) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &seconds, sizeof bits);
+        return add("\x33" + bigEndian(bits, 8));
+    }
     // An array (0xA) or set (0xC) of references.
     std::size_t container(unsigned type, const std::vector<std::uint64_t>& refs) {
         std::string bytes = header(type, refs.size());
@@ -115,10 +127,19 @@ std::string deepBinary(int levels) {
     return p.build(p.dictionary({{key, chain}}));
 }
 
-std::string deepXml(int levels) {
+// A dictionary of one key; libplist asserts (and so aborts the reader) on a key
+// that holds a NUL.
+std::string binaryKey(bool utf16) {
+    BinaryPlist p;
+    auto key = utf16 ? p.utf16(std::u16string(u"Pass\0word", 9)) : p.string(std::string("Pass\0word", 9));
+    auto value = p.string("1234");
+    return p.build(p.dictionary({{key, value}}));
+}
+
+std::string deepXml(int levels, const std::string& open = "<array>", const std::string& close = "</array>") {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>k</key>";
-    for (int i = 0; i < levels; ++i) out += "<array>";
-    for (int i = 0; i < levels; ++i) out += "</array>";
+    for (int i = 0; i < levels; ++i) out += open;
+    for (int i = 0; i < levels; ++i) out += close;
     return out + "</dict></plist>\n";
 }
 
@@ -192,11 +213,19 @@ TEST(PropertyListTest, HostileInputIsUnreadableNotADanger) {
         {"truncated binary", binary.substr(0, binary.size() / 2)},
         {"offset table out of range", badTrailer},
         {"deep XML", deepXml(100000)},
+        // Nesting the parser sees but a scan for '<' and '>' alone would not: a
+        // '/>' inside a quoted value is no self-closing tag, and a '>' inside a
+        // comment or processing instruction does not end it.
+        {"deep XML behind quoted '/>'", deepXml(200, "<array a=\"/>\">")},
+        {"deep XML with closers in comments", deepXml(200, "<array><!-- > </array> -->")},
+        {"deep XML with closers in instructions", deepXml(200, "<array><? > </array> ?>")},
         {"deep binary", deepBinary(100000)},
         {"array reference bomb", referenceBomb(0xA)},
         {"set reference bomb", referenceBomb(0xC)},
         {"reference bomb as a key", keyBomb()},
         {"array holding itself", cycle.build(0)},
+        {"key holding a NUL", binaryKey(false)},
+        {"UTF-16 key holding a NUL", binaryKey(true)},
         {"array claiming 2^40 elements", hugeCount.build(0)},
     };
     for (const auto& c : cases) EXPECT_FALSE(parsePropertyList(c.bytes)) << c.name;
@@ -214,9 +243,36 @@ TEST(PropertyListTest, LimitsLeaveHonestFilesAlone) {
     ASSERT_TRUE(value);
     EXPECT_EQ((*value)["k"].asArray()->size(), 15u);
 
+    // A comment and the usual declarations are no reason to turn a file away.
+    EXPECT_TRUE(parsePropertyList("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                                  "<!-- edited by hand -->\n"
+                                  "<plist version=\"1.0\"><dict><key>k</key><string>a &gt; b</string></dict></plist>\n"));
+
     PropertyListLimits small;
     small.maxFileBytes = 64;
     EXPECT_FALSE(parsePropertyList(serializePropertyList(sampleDictionary()), small));
+}
+
+TEST(PropertyListTest, DatesOutOfEveryRangeReadAndWriteBackWithoutHarm) {
+    // Only a peer's own keys hold dates; whatever their value, they must not
+    // stop the file from being read and written back.
+    BinaryPlist p;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
+    const double odd[] = {1e300, -1e300, std::nan(""), 4e9, -4e9, 600000000};
+    for (std::size_t i = 0; i < std::size(odd); ++i) {
+        auto key = p.string("Date" + std::to_string(i));
+        entries.emplace_back(key, p.date(odd[i]));
+    }
+    auto read = parsePropertyList(p.build(p.dictionary(entries)));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->asDictionary()->size(), std::size(odd));
+    for (const auto& [key, value] : *read->asDictionary()) EXPECT_TRUE(value.asDate()) << key;
+
+    auto again = parsePropertyList(serializePropertyList(*read));
+    ASSERT_TRUE(again);
+    for (const auto& [key, value] : *again->asDictionary()) EXPECT_TRUE(value.asDate()) << key;
+    EXPECT_EQ((*again)["Date5"], Value(Date{600000000}));
 }
 
 class PropertyListFileTest : public DeviceTest {};
