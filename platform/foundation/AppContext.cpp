@@ -1,6 +1,8 @@
 #include "platform/foundation/AppContext.h"
 
+#include "platform/foundation/DarwinNotifyCenter.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 
@@ -11,11 +13,19 @@ AppContext*& currentSlot() {
 }
 } // namespace
 
-AppContext::AppContext(std::string name) : name_(std::move(name)), center_(std::make_unique<NotificationCenter>()) {}
+AppContext::AppContext(std::string name) : name_(std::move(name)), center_(std::make_unique<NotificationCenter>()) {
+    // Made first, so that they are still there when a context that lives to the
+    // end of the process goes.
+    RunLoop::main();
+    DarwinNotifyCenter::shared();
+}
 
 AppContext::~AppContext() {
     // Attachments may still reach for the centre while they go.
     attachments_.clear();
+    // Work and callbacks delivered to this app would run in a context that no longer exists.
+    RunLoop::main().cancelAll(*this);
+    DarwinNotifyCenter::shared().removeObservers(*this);
     if (currentSlot() == this) currentSlot() = nullptr;
 }
 

@@ -26,6 +26,10 @@ void DarwinNotifyCenter::removeObserver(const void* owner) {
     std::erase_if(entries_, [&](const Entry& e) { return e.owner == owner; });
 }
 
+void DarwinNotifyCenter::removeObservers(const AppContext& context) {
+    std::erase_if(entries_, [&](const Entry& e) { return e.context == &context; });
+}
+
 void DarwinNotifyCenter::post(const std::string& name) {
     history_.push_back(name);
     for (const auto& e : entries_) {

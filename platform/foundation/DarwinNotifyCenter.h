@@ -24,6 +24,8 @@ public:
     // Observers with an owner can be removed by owner (companions of the simulator).
     void addObserver(const void* owner, const std::string& name, std::function<void()> callback);
     void removeObserver(const void* owner);
+    // Drops every observer registered by an app that is going away, plain ones too.
+    void removeObservers(const AppContext& context);
 
     void post(const std::string& name);
 

@@ -24,6 +24,10 @@ void RunLoop::cancel(TaskId id) {
         }
 }
 
+void RunLoop::cancelAll(const AppContext& context) {
+    std::erase_if(tasks_, [&](const auto& entry) { return entry.second.context == &context; });
+}
+
 bool RunLoop::isScheduled(TaskId id) const {
     for (const auto& [key, task] : tasks_)
         if (key.second == id) return true;

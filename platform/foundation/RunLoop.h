@@ -24,6 +24,8 @@ public:
     TaskId schedule(double delay, std::function<void()> fn);
     void cancel(TaskId id);
     bool isScheduled(TaskId id) const;
+    // Drops every task of an app that is going away.
+    void cancelAll(const AppContext& context);
 
     // Lets seconds of simulated time pass, running every task that falls due, in
     // order of due time and then of scheduling.

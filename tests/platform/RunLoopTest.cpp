@@ -1,4 +1,5 @@
 #include "platform/foundation/AppContext.h"
+#include "platform/foundation/DarwinNotifyCenter.h"
 #include "platform/foundation/RunLoop.h"
 
 #include "support/TestDevice.h"
@@ -110,6 +111,31 @@ TEST_F(RunLoopTest, WorkRunsInTheAppThatScheduledIt) {
     loop.runFor(0.1);
     EXPECT_EQ(seenIn, (std::vector<std::string>{"Settings", "Camera", "process", "Camera"}));
     EXPECT_EQ(AppContext::current().name(), "process");
+}
+
+TEST_F(RunLoopTest, AnAppThatIsGoneIsNeverReachedAgain) {
+    auto& darwin = platform::DarwinNotifyCenter::shared();
+    std::vector<std::string> seenIn;
+    auto note = [&] { seenIn.push_back(AppContext::current().name()); };
+    int owner;
+    AppContext settings("Settings");
+    {
+        AppContext notes("Notes");
+        AppContext::Scope scope(notes);
+        loop.schedule(0.5, note);
+        darwin.addObserver(&owner, "test.reload", note);
+        notify_post("test.reload"); // its delivery is pending when the app goes
+    }
+    {
+        AppContext::Scope scope(settings);
+        loop.schedule(0.5, note);
+        darwin.addObserver(&owner, "test.reload", note);
+    }
+    notify_post("test.reload");
+    loop.runFor(1);
+    EXPECT_EQ(seenIn, (std::vector<std::string>{"Settings", "Settings"}));
+    EXPECT_EQ(loop.pendingCount(), 0u);
+    darwin.removeObserver(&owner);
 }
 
 TEST_F(RunLoopTest, ResetForgetsEverything) {
