@@ -101,8 +101,19 @@ TEST_F(GateTest, WithoutEnterButtonTheGateClosesOnTheLastCharacterTyped) {
     auto page = openWith({{"NoEnterButton", true}});
     auto gate = topAlert();
     ASSERT_TRUE(gate);
+    EXPECT_EQ(gate->tag(), 19);
     EXPECT_EQ(gate->buttonTitles(), std::vector<std::string>{"Forgot Password"});
     auto field = gate->textFieldAtIndex(0);
+    EXPECT_EQ(field->placeholder(), "Enter Password");
+    EXPECT_TRUE(field->isSecureTextEntry());
+    // Watch how the gate closes: the page stays the field's delegate, which does the check.
+    struct Recorder : platform::AlertViewDelegate {
+        std::vector<int> clicked, dismissed;
+        void alertView(platform::AlertView&, int index) override { clicked.push_back(index); }
+        void alertViewDidDismiss(platform::AlertView&, int index) override { dismissed.push_back(index); }
+    };
+    auto recorder = std::make_shared<Recorder>();
+    gate->setDelegate(recorder);
     EXPECT_TRUE(Automation::typeText("ab13"));
     EXPECT_TRUE(gate->isVisible());
     EXPECT_TRUE(Automation::typeText("\b"));
@@ -111,6 +122,8 @@ TEST_F(GateTest, WithoutEnterButtonTheGateClosesOnTheLastCharacterTyped) {
     EXPECT_TRUE(Automation::typeText("2"));
     EXPECT_FALSE(gate->isVisible()) << "closed by the key that completes the password, without a press";
     EXPECT_FALSE(Automation::topPrompt());
+    EXPECT_TRUE(recorder->clicked.empty()) << "a dismissal from code runs no button handling";
+    EXPECT_EQ(recorder->dismissed, std::vector<int>{1});
 }
 
 TEST_F(GateTest, WithoutEnterButtonItsOnlyButtonLeadsToRecovery) {
@@ -199,6 +212,9 @@ TEST_F(GateTest, WithLockSelfOffTheHomePageChecksTheSafetyWord) {
     EXPECT_EQ(check->title(), "Enter Your Safety Word");
     EXPECT_EQ(check->message(), "Please enter your safety word to continue.");
     EXPECT_EQ(check->buttonTitles(), (std::vector<std::string>{"Enter", "Cancel"}));
+    EXPECT_EQ(check->textFieldAtIndex(0)->placeholder(), "Enter Safety Word");
+    EXPECT_EQ(check->textFieldAtIndex(0)->keyboardType(), platform::KeyboardType::Default);
+    EXPECT_TRUE(check->textFieldAtIndex(0)->isSecureTextEntry());
     Automation::typeText("Blue");
     Automation::pressButton("Enter");
     auto correct = topAlert();
