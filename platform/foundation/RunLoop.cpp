@@ -2,6 +2,8 @@
 
 #include "platform/foundation/AppContext.h"
 
+#include <algorithm>
+
 namespace platform {
 
 RunLoop& RunLoop::main() {
@@ -35,15 +37,18 @@ bool RunLoop::isScheduled(TaskId id) const {
 }
 
 void RunLoop::runFor(double seconds) {
+    // Times are sums of decimal fractions, which binary rounds: ten waits of 0.1 s
+    // end a hair before a timer set for 1 s, and it must fire all the same.
+    constexpr double kTolerance = 1e-9;
     double end = now_ + (seconds > 0 ? seconds : 0);
-    while (!tasks_.empty() && tasks_.begin()->first.first <= end) {
+    while (!tasks_.empty() && tasks_.begin()->first.first <= end + kTolerance) {
         auto node = tasks_.extract(tasks_.begin());
         if (node.key().first > now_) now_ = node.key().first;
         Task task = std::move(node.mapped());
         AppContext::Scope scope(*task.context);
         task.fn();
     }
-    now_ = end;
+    now_ = std::max(now_, end);
 }
 
 void RunLoop::reset() {

@@ -55,6 +55,26 @@ TEST_F(RunLoopTest, WorkScheduledByWorkRunsWhenDueWithinTheSameRun) {
     EXPECT_EQ(loop.pendingCount(), 1u);
 }
 
+TEST_F(RunLoopTest, ShortWaitsAddUpToTheTimeTheyStandFor) {
+    // Sums of decimal fractions fall a hair short in binary (ten times 0.1 is
+    // 0.9999999999999999): a person who waits ten times 0.1 s has waited 1 s.
+    struct Case {
+        double due, step;
+        int steps;
+    } cases[] = {{1.0, 0.1, 10}, {0.5, 0.1, 5}, {2.0, 0.2, 10}, {0.7, 0.07, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.steps) + " x " + std::to_string(c.step));
+        loop.reset();
+        calls.clear();
+        loop.schedule(c.due, record("due"));
+        for (int i = 0; i < c.steps - 1; ++i) loop.runFor(c.step);
+        EXPECT_TRUE(calls.empty());
+        loop.runFor(c.step);
+        EXPECT_EQ(calls.size(), 1u);
+        EXPECT_GE(loop.now(), c.due - 1e-9);
+    }
+}
+
 TEST_F(RunLoopTest, CancelledTaskNeverRuns) {
     auto id = loop.schedule(0.5, record("cancelled"));
     EXPECT_TRUE(loop.isScheduled(id));
