@@ -91,6 +91,10 @@ int Driver::runScript(std::istream& in, const std::string& name, std::ostream& o
         }
     }
     out.flush();
+    if (in.bad()) {
+        err << name << ": error: cannot read the script\n";
+        return 1;
+    }
     return 0;
 }
 

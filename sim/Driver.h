@@ -52,7 +52,8 @@ public:
 
     // Runs the lines of a script until its end or "quit". The first error is
     // written to err as "NAME:LINE: error: ..." and ends the script. Returns the
-    // process exit status: 0, or 1 after an error.
+    // process exit status: 0, or 1 after an error or when the script cannot be
+    // read ("NAME: error: ...").
     int runScript(std::istream& in, const std::string& name, std::ostream& out, std::ostream& err);
 
     // Reads commands from a file descriptor (the terminal) until its end or

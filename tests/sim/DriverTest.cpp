@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
@@ -178,6 +179,14 @@ TEST_F(DriverTest, WaitLetsSimulatedTimePass) {
     ASSERT_EQ(driver.runScript(in, "test.script", out, err), 0) << err.str();
     EXPECT_EQ(out.str(), "one\ntimer at 1.5\ntwo\n");
     EXPECT_DOUBLE_EQ(RunLoop::main().now(), 1.5);
+}
+
+TEST_F(DriverTest, AScriptThatCannotBeReadIsAnError) {
+    // A folder opens like a file and fails only on the first read.
+    std::ifstream folder(device.root());
+    std::ostringstream out, err;
+    EXPECT_EQ(driver.runScript(folder, "dev", out, err), 1);
+    EXPECT_EQ(err.str().rfind("dev: error: ", 0), 0u) << err.str();
 }
 
 TEST_F(DriverTest, QuitEndsTheScriptWithSuccess) {
