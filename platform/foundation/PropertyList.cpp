@@ -25,18 +25,25 @@ namespace {
 
 // The scan has to see every tag the parser sees. Where the two could read the
 // text differently (a quote in a tag, which the parser honours only sometimes; a
-// '<' or '>' inside a comment, instruction or CDATA section) the file is turned
-// away instead: honest writers never produce such markup.
+// '<' or '>' inside an instruction or CDATA section) the file is turned away
+// instead: honest writers never produce such markup. Comments may hold markup
+// (an entry commented out by hand): the parser, like this scan, ends one at the
+// first "-->" after its opening.
 bool xmlWithinLimits(const std::string& bytes, const PropertyListLimits& limits) {
-    static constexpr std::pair<const char*, const char*> kOpaque[] = {{"<!--", "-->"}, {"<?", "?>"}, {"<![CDATA[", "]]>"}};
+    static constexpr struct {
+        const char* opener;
+        const char* closer;
+        bool mayHoldMarkup;
+    } kOpaque[] = {{"<!--", "-->", true}, {"<?", "?>", false}, {"<![CDATA[", "]]>", false}};
     std::size_t depth = 0, nodes = 0;
     for (std::size_t i = bytes.find('<'); i != std::string::npos; i = bytes.find('<', i)) {
         bool opaque = false;
-        for (const auto& [opener, closer] : kOpaque) {
+        for (const auto& [opener, closer, mayHoldMarkup] : kOpaque) {
             if (bytes.compare(i, std::strlen(opener), opener) != 0) continue;
             std::size_t from = i + std::strlen(opener);
             std::size_t close = bytes.find(closer, from);
-            if (close == std::string::npos || bytes.find_first_of("<>", from) < close) return false;
+            if (close == std::string::npos) return false;
+            if (!mayHoldMarkup && bytes.find_first_of("<>", from) < close) return false;
             i = close + std::strlen(closer);
             opaque = true;
             break;

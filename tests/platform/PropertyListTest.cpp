@@ -243,11 +243,16 @@ TEST(PropertyListTest, LimitsLeaveHonestFilesAlone) {
     ASSERT_TRUE(value);
     EXPECT_EQ((*value)["k"].asArray()->size(), 15u);
 
-    // A comment and the usual declarations are no reason to turn a file away.
-    EXPECT_TRUE(parsePropertyList("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                  "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-                                  "<!-- edited by hand -->\n"
-                                  "<plist version=\"1.0\"><dict><key>k</key><string>a &gt; b</string></dict></plist>\n"));
+    // Comments, even with an entry commented out, and the usual declarations are
+    // no reason to turn a file away.
+    auto edited = parsePropertyList("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                                    "<!-- edited by hand -->\n"
+                                    "<plist version=\"1.0\"><dict><key>k</key><string>a &gt; b</string>\n"
+                                    "<!-- <key>Old</key><array><string>gone</string></array> -->\n"
+                                    "</dict></plist>\n");
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(*edited, Value(Dictionary{{"k", "a > b"}}));
 
     PropertyListLimits small;
     small.maxFileBytes = 64;
