@@ -356,6 +356,15 @@ void drawAlert(cairo_t* cr, AlertView& alert, double screenHeight) {
 
     cairo_save(cr);
     cairo_translate(cr, x, y);
+    // Views added to the alert itself: one reaching past the box (a backdrop)
+    // lies behind it, one inside it (a button of its own) on top of it.
+    auto children = alert.subviews();
+    auto inside = [&](const View& child) {
+        const Rect& f = child.frame();
+        return f.x >= 0 && f.y >= 0 && f.x + f.width <= w && f.y + f.height <= h;
+    };
+    for (const auto& child : children)
+        if (!inside(*child)) drawView(cr, *child);
     CairoDrawing::roundedRect(cr, 0, 0, w, h, 10);
     cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
     cairo_pattern_add_color_stop_rgba(g, 0, 0.16, 0.25, 0.45, 0.95);
@@ -399,6 +408,8 @@ void drawAlert(cairo_t* cr, AlertView& alert, double screenHeight) {
         useFont(cr, 16, true);
         drawTextLine(cr, alert.buttonTitleAtIndex(i), Rect{bx, by, bw, 40}, TextAlignment::Center);
     }
+    for (const auto& child : children)
+        if (inside(*child)) drawView(cr, *child);
     cairo_restore(cr);
 }
 
