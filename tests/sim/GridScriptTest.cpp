@@ -8,6 +8,7 @@
 #include "platform/foundation/DarwinNotifyCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/uikit/Image.h"
+#include "support/SimScripts.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -24,19 +25,7 @@ using platform::Array;
 using platform::Dictionary;
 using platform::Value;
 
-constexpr const char* kSetupThenGrid = R"(
-open
-wait 2
-tap "Setup"
-wait 0.5
-fill 1 "blue"
-fill 2 "1234"
-fill 3 "1234"
-tap "Save"
-wait 0.1
-press "Dismiss"
-tap "All Applications"
-)";
+const std::string kSetupThenGrid = std::string(corvane::testing::kFirstSetupScript) + "tap \"All Applications\"\n";
 
 Value lock(const std::string& id, bool isFolder = false) {
     return Value(Dictionary{{"BundleID", id}, {"Password", "1234"}, {"IsFolder", isFolder}});
@@ -91,7 +80,7 @@ protected:
 
 TEST_F(GridScriptTest, LockAndUnlockPhotosThenTheFolderWithAndWithoutLockAllFolder) {
     auto driver = makeDriver();
-    EXPECT_EQ(run(*driver, std::string(kSetupThenGrid) + "screen\nwait 0.5\nscreen\n"),
+    EXPECT_EQ(run(*driver, kSetupThenGrid + "screen\nwait 0.5\nscreen\n"),
               "hud: Please Wait... Loading Applications\nhud-label: Initializing...\nprogress: 0.18\n"
               "hud: Please Wait... Loading Applications\nhud-label: Updating Database...\nprogress: 0.4\n");
 
@@ -144,7 +133,7 @@ TEST_F(GridScriptTest, LockAndUnlockPhotosThenTheFolderWithAndWithoutLockAllFold
 TEST_F(GridScriptTest, ShotIsAPictureOfTheScreenWithTheSheet) {
     auto driver = makeDriver();
     std::string file = device.root() + "/grid.png";
-    EXPECT_EQ(run(*driver, std::string(kSetupThenGrid) + "wait 2\ntap \"Notes\"\nshot \"" + file + "\"\n",
+    EXPECT_EQ(run(*driver, kSetupThenGrid + "wait 2\ntap \"Notes\"\nshot \"" + file + "\"\n",
                   {"shot:"}),
               "shot: " + file + "\n");
     // The file lies in the device folder, so the platform's decoder reads it by device path.
@@ -166,7 +155,7 @@ TEST_F(GridScriptTest, ShotKeepsALongNameInsideItsTile) {
     std::ofstream(own, std::ios::binary) << platform::serializePropertyList(Value(catalogue));
     auto driver = makeDriver(own);
     std::string file = device.root() + "/long.png";
-    ASSERT_EQ(run(*driver, std::string(kSetupThenGrid) + "wait 2\nshot \"" + file + "\"\n", {"shot:", "alert:", "sheet:"}),
+    ASSERT_EQ(run(*driver, kSetupThenGrid + "wait 2\nshot \"" + file + "\"\n", {"shot:", "alert:", "sheet:"}),
               "shot: " + file + "\n");
     auto picture = platform::Image::imageWithContentsOfFile("/long.png");
     ASSERT_TRUE(picture);
@@ -199,7 +188,7 @@ TEST_F(GridScriptTest, APersonsOwnCatalogueAndTheLoadingErrorWithoutOne) {
                                                    Value("not a record")}}};
     std::ofstream(own, std::ios::binary) << platform::serializePropertyList(Value(catalogue), platform::PropertyListFormat::Binary);
     auto driver = makeDriver(own);
-    EXPECT_EQ(run(*driver, std::string(kSetupThenGrid) + "wait 2\nscreen\n", {"tile:"}), "tile: Zoo\ntile: apple\n");
+    EXPECT_EQ(run(*driver, kSetupThenGrid + "wait 2\nscreen\n", {"tile:"}), "tile: Zoo\ntile: apple\n");
 
     std::remove(own.c_str());
     EXPECT_EQ(run(*driver, "back\ntap \"All Applications\"\nwait 2\nscreen\n", {"tile:", "alert:"}),

@@ -4,6 +4,7 @@
 
 #include "sim/Driver.h"
 
+#include "support/SimScripts.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -38,16 +39,7 @@ protected:
 };
 
 TEST_F(GuardSettingsFlowTest, PhotosLockedInTheGridGuardsThePickerUntilUnlocked) {
-    screenAfter(R"(
-        open
-        wait 5
-        tap Setup
-        fill 1 "safe"
-        fill 2 "1234"
-        fill 3 "1234"
-        tap Save
-        wait 1
-        press Dismiss
+    screenAfter(std::string(corvane::testing::kFirstSetupScript) + R"(
         tap "All Applications"
         wait 5
         tap "Photos"

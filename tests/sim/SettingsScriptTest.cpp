@@ -5,6 +5,7 @@
 
 #include "sim/Driver.h"
 
+#include "support/SimScripts.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +23,7 @@ bool isSettingsLine(const std::string& line) {
     return false;
 }
 
-constexpr const char* kFirstSetup = R"(
-open
-wait 2
-tap "Setup"
-wait 0.5
-fill 1 "blue"
-fill 2 "1234"
-fill 3 "1234"
-tap "Save"
-wait 0.1
-press "Dismiss"
-)";
+using corvane::testing::kFirstSetupScript;
 
 class SettingsScriptTest : public corvane::testing::DeviceTest {
 protected:
@@ -124,7 +114,7 @@ TEST_F(SettingsScriptTest, FirstOpeningFollowsTheProviderThenSetupFailsAndSuccee
 
 TEST_F(SettingsScriptTest, SecondOpeningRaisesTheGateWithRecovery) {
     auto driver = makeDriver();
-    ASSERT_EQ(run(*driver, kFirstSetup), "");
+    ASSERT_EQ(run(*driver, kFirstSetupScript), "");
     EXPECT_EQ(run(*driver, "background\nscreen\nopen\nscreen\n"),
               "page: Settings\nrow: Corvane Lite\n"
               "page: Corvane Lite\nrow: All Applications\nrow: Show Password\n"
@@ -152,7 +142,7 @@ TEST_F(SettingsScriptTest, SecondOpeningRaisesTheGateWithRecovery) {
 
 TEST_F(SettingsScriptTest, WithoutEnterButtonTheLastKeyOpensTheSettings) {
     auto driver = makeDriver();
-    ASSERT_EQ(run(*driver, std::string(kFirstSetup) + "store set NoEnterButton true\nbackground\nopen\n"), "");
+    ASSERT_EQ(run(*driver, std::string(kFirstSetupScript) + "store set NoEnterButton true\nbackground\nopen\n"), "");
     EXPECT_EQ(run(*driver, "screen\ntype \"123\"\nscreen\ntype \"4\"\nscreen\n"),
               "page: Corvane Lite\nrow: All Applications\nrow: Show Password\n"
               "alert: Enter Your Password\nmessage: Please enter your password to access Corvane Lite.\n"
@@ -165,13 +155,13 @@ TEST_F(SettingsScriptTest, WithoutEnterButtonTheLastKeyOpensTheSettings) {
 
 TEST_F(SettingsScriptTest, BackArrowLeavesAnEmptyPage) {
     auto driver = makeDriver();
-    ASSERT_EQ(run(*driver, std::string(kFirstSetup) + "background\nopen\n"), "");
+    ASSERT_EQ(run(*driver, std::string(kFirstSetupScript) + "background\nopen\n"), "");
     EXPECT_EQ(run(*driver, "tap 25 22\nscreen\nback\nscreen\n"), "page: Corvane Lite\npage: Settings\nrow: Corvane Lite\n");
 }
 
 TEST_F(SettingsScriptTest, BackgroundDismissesEveryPromptWithoutActing) {
     auto driver = makeDriver();
-    ASSERT_EQ(run(*driver, std::string(kFirstSetup) + "background\nopen\npress \"Forgot Pass\"\n"), "");
+    ASSERT_EQ(run(*driver, std::string(kFirstSetupScript) + "background\nopen\npress \"Forgot Pass\"\n"), "");
     EXPECT_EQ(run(*driver, "background\nscreen\nwait 1\nscreen\n"),
               "page: Settings\nrow: Corvane Lite\npage: Settings\nrow: Corvane Lite\n");
 }

@@ -1,0 +1,21 @@
+#pragma once
+// Driver script lines that several flows start from.
+
+namespace corvane::testing {
+
+// A first opening: the provider's stages, then setup with safety word "blue"
+// and password "1234", and the home page's notice dismissed.
+inline constexpr const char* kFirstSetupScript = R"(
+open
+wait 2
+tap "Setup"
+wait 0.5
+fill 1 "blue"
+fill 2 "1234"
+fill 3 "1234"
+tap "Save"
+wait 0.1
+press "Dismiss"
+)";
+
+} // namespace corvane::testing
