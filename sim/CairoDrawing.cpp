@@ -30,4 +30,16 @@ std::string CairoDrawing::pngBytes(cairo_surface_t* surface) {
     return png;
 }
 
+void CairoDrawing::fillAndOutline(cairo_t* cr, Rgba fill, Rgba stroke, double width) {
+    cairo_set_source_rgba(cr, fill.red, fill.green, fill.blue, fill.alpha);
+    cairo_fill_preserve(cr);
+    outline(cr, stroke, width);
+}
+
+void CairoDrawing::outline(cairo_t* cr, Rgba stroke, double width) {
+    cairo_set_source_rgba(cr, stroke.red, stroke.green, stroke.blue, stroke.alpha);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
 } // namespace sim

@@ -10,6 +10,14 @@ namespace sim {
 
 class CairoDrawing {
 public:
+    struct Rgba {
+        double red, green, blue, alpha = 1;
+    };
+
+    // Fills the current path and then outlines it, leaving no path behind.
+    static void fillAndOutline(cairo_t* cr, Rgba fill, Rgba stroke, double width);
+    // Outlines the current path (already filled with a pattern, say), leaving no path behind.
+    static void outline(cairo_t* cr, Rgba stroke, double width);
     // Adds a rectangle with rounded corners to the path; the radius never exceeds
     // half a side.
     static void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);

@@ -155,9 +155,7 @@ std::string Provider::drawIcon(const std::string& name, double red, double green
     cairo_set_source(cr, gradient);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(gradient);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    CairoDrawing::outline(cr, {0, 0, 0, 0.35}, 1.5);
 
     std::string letter = initial(name);
     cairo_set_font_face(cr, FontFace::system(true));

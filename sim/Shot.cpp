@@ -208,11 +208,7 @@ void drawButton(cairo_t* cr, const Button& button) {
     if (button.title().empty()) return;
     if (!button.image()) {
         CairoDrawing::roundedRect(cr, 0.5, 0.5, b.width - 1, b.height - 1, 6);
-        cairo_set_source_rgb(cr, 0.97, 0.97, 0.98);
-        cairo_fill_preserve(cr);
-        cairo_set_source_rgb(cr, 0.6, 0.62, 0.66);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
+        CairoDrawing::fillAndOutline(cr, {0.97, 0.97, 0.98}, {0.6, 0.62, 0.66}, 1);
     }
     cairo_set_source_rgb(cr, 0.2, 0.3, 0.5);
     useFont(cr, 15, true);
@@ -229,11 +225,7 @@ std::string dots(const std::string& text) {
 void drawField(cairo_t* cr, const TextField& field) {
     Rect b = field.bounds();
     CairoDrawing::roundedRect(cr, 0.5, 0.5, b.width - 1, b.height - 1, 5);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgb(cr, 0.55, 0.57, 0.6);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    CairoDrawing::fillAndOutline(cr, {1, 1, 1}, {0.55, 0.57, 0.6}, 1);
     useFont(cr, 15, false);
     Rect inner{6, 0, b.width - 12, b.height};
     if (field.text().empty()) {
@@ -310,11 +302,7 @@ void drawBarButton(cairo_t* cr, const std::string& title, double x, bool alignRi
     double w = textWidth(cr, title) + 20;
     double left = alignRight ? x - w : x;
     CairoDrawing::roundedRect(cr, left, 8, w, 28, 5);
-    cairo_set_source_rgb(cr, 0.42, 0.50, 0.62);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgb(cr, 0.25, 0.30, 0.40);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    CairoDrawing::fillAndOutline(cr, {0.42, 0.50, 0.62}, {0.25, 0.30, 0.40}, 1);
     cairo_set_source_rgb(cr, 1, 1, 1);
     drawTextLine(cr, title, Rect{left, 8, w, 28}, TextAlignment::Center);
 }
@@ -372,9 +360,7 @@ void drawAlert(cairo_t* cr, AlertView& alert, double screenHeight) {
     cairo_set_source(cr, g);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(g);
-    cairo_set_source_rgb(cr, 0.85, 0.88, 0.95);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    CairoDrawing::outline(cr, {0.85, 0.88, 0.95}, 2);
 
     double cy = pad;
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -399,11 +385,7 @@ void drawAlert(cairo_t* cr, AlertView& alert, double screenHeight) {
         double by = sideBySide ? cy + 8 : cy + 8 + 52.0 * i;
         CairoDrawing::roundedRect(cr, bx, by, bw, 40, 6);
         bool cancel = i == alert.cancelButtonIndex();
-        cairo_set_source_rgba(cr, 1, 1, 1, cancel ? 0.16 : 0.28);
-        cairo_fill_preserve(cr);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
+        CairoDrawing::fillAndOutline(cr, {1, 1, 1, cancel ? 0.16 : 0.28}, {0, 0, 0, 0.5}, 1);
         cairo_set_source_rgb(cr, 1, 1, 1);
         useFont(cr, 16, true);
         drawTextLine(cr, alert.buttonTitleAtIndex(i), Rect{bx, by, bw, 40}, TextAlignment::Center);
@@ -432,14 +414,9 @@ void drawSheet(cairo_t* cr, ActionSheet& sheet, double screenHeight) {
     for (int i = 0; i < n; ++i) {
         double by = cy + 52.0 * i;
         CairoDrawing::roundedRect(cr, pad, by, w - 2 * pad, 44, 7);
-        if (i == sheet.destructiveButtonIndex())
-            cairo_set_source_rgb(cr, 0.80, 0.12, 0.12);
-        else
-            cairo_set_source_rgb(cr, 0.30, 0.31, 0.34);
-        cairo_fill_preserve(cr);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
+        bool destructive = i == sheet.destructiveButtonIndex();
+        CairoDrawing::Rgba fill = destructive ? CairoDrawing::Rgba{0.80, 0.12, 0.12} : CairoDrawing::Rgba{0.30, 0.31, 0.34};
+        CairoDrawing::fillAndOutline(cr, fill, {0, 0, 0, 0.6}, 1);
         cairo_set_source_rgb(cr, 1, 1, 1);
         useFont(cr, 17, true);
         drawTextLine(cr, sheet.buttonTitleAtIndex(i), Rect{pad, by, w - 2 * pad, 44}, TextAlignment::Center);
