@@ -1,6 +1,7 @@
 #include "photoguard/CorvaneProPC.h"
 
 #include "photoguard/CorvaneProPCDeleteAlert.h"
+#include "photoguard/GuardPreferenceKeys.h"
 #include "platform/camera/WPadCameraPageController.h"
 #include "platform/foundation/DarwinNotifyCenter.h"
 #include "platform/foundation/Device.h"
@@ -30,8 +31,6 @@ namespace {
 
 constexpr const char* kReloadPhotoCamera = "zelt.cvp.reload.photo.camera";
 constexpr const char* kEnabledFlagFile = "/var/mobile/Library/Preferences/CorvaneLiteDylibEnabled";
-constexpr const char* kIdentifiers = "Identifiers";
-constexpr const char* kBundleID = "BundleID";
 constexpr const char* kCameraPageClass = "WPadCameraPageController";
 
 constexpr const char* kPresentSelector = "presentViewController:animated:completion:";
@@ -96,12 +95,12 @@ void ReloadPhotosOrCameraLocked() {
     if (!platform::FileManager::fileExists(path)) return;
     auto preferences = platform::readDictionaryFile(path);
     if (!preferences) return;
-    auto found = preferences->find(kIdentifiers);
+    auto found = preferences->find(kGuardIdentifiers);
     if (found == preferences->end()) return;
     const platform::Array* entries = found->second.asArray();
     if (!entries) return;
     for (const platform::Value& entry : *entries) {
-        const std::string* bundleID = entry[kBundleID].asString();
+        const std::string* bundleID = entry[kGuardBundleID].asString();
         if (!bundleID) continue;
         if (*bundleID == kPhotosBundleID) IsPhotosLocked = true;
         if (*bundleID == kCameraBundleID) IsCameraLocked = true;

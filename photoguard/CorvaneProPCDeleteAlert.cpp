@@ -1,5 +1,6 @@
 #include "photoguard/CorvaneProPCDeleteAlert.h"
 
+#include "photoguard/GuardPreferenceKeys.h"
 #include "platform/camera/WPadCameraPageController.h"
 #include "platform/uikit/PopoverController.h"
 #include "platform/uikit/ViewController.h"
@@ -8,8 +9,6 @@ namespace corvane {
 
 namespace {
 
-constexpr const char* kIdentifiers = "Identifiers";
-constexpr const char* kBundleID = "BundleID";
 constexpr const char* kPassword = "Password";
 constexpr const char* kUniversalPassword = "UniversalPassword";
 constexpr const char* kShowNumbers = "ShowNumbers";
@@ -63,9 +62,9 @@ std::shared_ptr<CorvaneProPCDeleteAlert> CorvaneProPCDeleteAlert::initWithInfoDi
     // The application's own entry wins; the main password stands in only when
     // no entry names the application or its entry carries no password.
     const std::string chosen = IsPhotosApp ? kPhotosBundleID : kCameraBundleID;
-    if (const platform::Array* entries = infoDict[kIdentifiers].asArray()) {
+    if (const platform::Array* entries = infoDict[kGuardIdentifiers].asArray()) {
         for (const platform::Value& entry : *entries) {
-            const std::string* bundleID = entry[kBundleID].asString();
+            const std::string* bundleID = entry[kGuardBundleID].asString();
             if (!entry.isDictionary() || !bundleID || *bundleID != chosen) continue;
             pasString = passwordText(entry[kPassword]);
             break;
