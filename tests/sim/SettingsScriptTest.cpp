@@ -96,8 +96,7 @@ TEST_F(SettingsScriptTest, FirstOpeningFollowsTheProviderThenSetupFailsAndSuccee
               "row: Password = \"\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\"\n"
               "row: Confirm Password = \"\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\"\n"
               "row: Numeric Password [on]\n"
-              "page: Corvane Lite\n"
-              "row: All Applications\nrow: Show Password\n"
+              CORVANE_HOME_PAGE_SCREEN
               "alert: Enable Corvane Switch\n"
               "message: If you turn off the enable corvane switch then even if you open a locked app the password "
               "screen will not appear. So you just turn off corvane when you are using the device yourself. But when "
@@ -117,25 +116,25 @@ TEST_F(SettingsScriptTest, SecondOpeningRaisesTheGateWithRecovery) {
     ASSERT_EQ(run(*driver, kFirstSetupScript), "");
     EXPECT_EQ(run(*driver, "background\nscreen\nopen\nscreen\n"),
               "page: Settings\nrow: Corvane Lite\n"
-              "page: Corvane Lite\nrow: All Applications\nrow: Show Password\n"
+              CORVANE_HOME_PAGE_SCREEN
               "alert: Enter Your Password\nmessage: Please enter your password to access Corvane Lite.\n"
               "field: \"\"\nbuttons: 0 Enter | 1 Forgot Pass\n");
     EXPECT_EQ(run(*driver, "type \"9999\"\nscreen\npress \"Enter\"\nscreen\n"),
-              "page: Corvane Lite\nrow: All Applications\nrow: Show Password\n"
+              CORVANE_HOME_PAGE_SCREEN
               "alert: Enter Your Password\nmessage: Please enter your password to access Corvane Lite.\n"
               "field: \"\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\"\nbuttons: 0 Enter | 1 Forgot Pass\n"
-              "page: Corvane Lite\nrow: All Applications\nrow: Show Password\n"
+              CORVANE_HOME_PAGE_SCREEN
               "alert: Enter Your Password\nmessage: Please enter your password to access Corvane Lite.\n"
               "field: \"\"\nbuttons: 0 Enter | 1 Forgot Pass\n");
     EXPECT_EQ(run(*driver, "press \"Forgot Pass\"\ntype \"Blue\"\npress 1\nscreen\ntype \"blue\"\npress \"Enter\"\nscreen\n"),
-              "page: Corvane Lite\nrow: All Applications\nrow: Show Password\n"
+              CORVANE_HOME_PAGE_SCREEN
               "alert: Enter Your Safety Word\nmessage: Please enter your safety word to view your password.\n"
               "field: \"\"\nbuttons: 0 Cancel | 1 Enter\n"
-              "page: Corvane Lite\nrow: All Applications\nrow: Show Password\n"
+              CORVANE_HOME_PAGE_SCREEN
               "alert: Correct!\nmessage: Your password is:1234\nbuttons: 0 Dismiss\n");
     EXPECT_EQ(run(*driver, "press \"Dismiss\"\ntype \"1234\"\npress \"Enter\"\nscreen\ntap \"Show Password\"\nscreen\n"),
-              "page: Corvane Lite\nrow: All Applications\nrow: Show Password\n"
-              "page: Corvane Lite\nrow: All Applications\nrow: Show Password\n"
+              CORVANE_HOME_PAGE_SCREEN
+              CORVANE_HOME_PAGE_SCREEN
               "alert: Enter Your Safety Word\nmessage: Please enter your safety word to continue.\n"
               "field: \"\"\nbuttons: 0 Enter | 1 Cancel\n");
 }
@@ -144,13 +143,13 @@ TEST_F(SettingsScriptTest, WithoutEnterButtonTheLastKeyOpensTheSettings) {
     auto driver = makeDriver();
     ASSERT_EQ(run(*driver, std::string(kFirstSetupScript) + "store set NoEnterButton true\nbackground\nopen\n"), "");
     EXPECT_EQ(run(*driver, "screen\ntype \"123\"\nscreen\ntype \"4\"\nscreen\n"),
-              "page: Corvane Lite\nrow: All Applications\nrow: Show Password\n"
+              CORVANE_HOME_PAGE_SCREEN
               "alert: Enter Your Password\nmessage: Please enter your password to access Corvane Lite.\n"
               "field: \"\"\nbuttons: 0 Forgot Password\n"
-              "page: Corvane Lite\nrow: All Applications\nrow: Show Password\n"
+              CORVANE_HOME_PAGE_SCREEN
               "alert: Enter Your Password\nmessage: Please enter your password to access Corvane Lite.\n"
               "field: \"\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\"\nbuttons: 0 Forgot Password\n"
-              "page: Corvane Lite\nrow: All Applications\nrow: Show Password\n");
+              CORVANE_HOME_PAGE_SCREEN);
 }
 
 TEST_F(SettingsScriptTest, BackArrowLeavesAnEmptyPage) {

@@ -3,6 +3,17 @@
 
 namespace corvane::testing {
 
+// The home page as `screen` prints it: its title, then every row in order.
+#define CORVANE_HOME_PAGE_SCREEN \
+    "page: Corvane Lite\n" \
+    "row: All Applications\n" \
+    "row: All Locked Applications\n" \
+    "row: Custom Passwords\n" \
+    "row: Hide Applications\n" \
+    "row: Launch Hidden Apps\n" \
+    "row: Other Settings\n" \
+    "row: Show Password\n"
+
 // A first opening: the provider's stages, then setup with safety word "blue"
 // and password "1234", and the home page's notice dismissed.
 inline constexpr const char* kFirstSetupScript = R"(

@@ -20,8 +20,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace corvane::testing {
+
+// The home page's rows in order, groups left out.
+inline const std::vector<std::string> kHomePageRows = {
+    "All Applications", "All Locked Applications", "Custom Passwords", "Hide Applications",
+    "Launch Hidden Apps", "Other Settings", "Show Password"};
 
 class SettingsTest : public DeviceTest {
 protected:
