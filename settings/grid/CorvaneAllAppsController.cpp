@@ -9,13 +9,9 @@
 #include "settings/store/Records.h"
 
 #include "platform/foundation/DarwinNotifyCenter.h"
-#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/preferences/ControllerRegistry.h"
-#include "platform/preferences/RootController.h"
 #include "platform/uikit/Application.h"
-#include "platform/uikit/Image.h"
-#include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 
 #include <algorithm>
@@ -26,8 +22,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kLoadingText = "Please Wait... Loading Applications";
-constexpr const char* kLoadingLabel = "Loading...";
 constexpr const char* kLoadingErrorMessage = "Applications could not be loaded, please try again.";
 constexpr const char* kLoadingErrorTitle = "Loading Error";
 constexpr const char* kHintMessage =
@@ -101,12 +95,7 @@ void CorvaneAllAppsController::initForContentSize(Size size) {
     Value identifiers = storedObject("Identifiers");
     if (const Array* stored = identifiers.asArray()) identifiersArray_ = *stored;
 
-    Rect screen = Screen::bounds();
-    mainAppView_ = std::make_shared<View>(screen);
-    if (FileManager::fileExists(kWallpaperPath)) {
-        if (auto wallpaper = Image::imageWithContentsOfFile(kWallpaperPath))
-            mainAppView_->addSubview(std::make_shared<ImageView>(screen, wallpaper));
-    }
+    mainAppView_ = TileGrid::makePageView();
     Rect scroll = mainAppView_->frame();
     if (IsInPortrait_)
         scroll.height -= 60;
@@ -132,12 +121,12 @@ void CorvaneAllAppsController::startRunningTable() {
 }
 
 void CorvaneAllAppsController::waitingToLoadApps() {
-    waitHud_ = std::make_unique<LoadingOverlay>(*view(), kLoadingFrame, kLoadingText, kLoadingLabel);
+    waitHud_ = TileGrid::showLoadingOverlay(*view());
 }
 
 void CorvaneAllAppsController::updateAppLoading() {
     ++AppLoading_;
-    if (waitHud_) waitHud_->showStage(AppLoading_, kStageProgress);
+    TileGrid::showLoadingStage(waitHud_.get(), AppLoading_);
 }
 
 void CorvaneAllAppsController::checkApps() { doneLoadingApps(); }
@@ -167,30 +156,13 @@ void CorvaneAllAppsController::showMiniAppsInScrollView() {
     auto self = sharedAs<runtime::Object>();
     int n = 0;
     for (const Value& record : applicationsArray_) {
-        auto tile = AppsCustomView::initWithFrame(Rect{0, 0, kTileSize.width, kTileSize.height}, record, self);
-        tile->setTag(++n);
+        auto tile = TileGrid::makeTile(record, ++n, self);
         tile->setAlpha(0);
         appButtonsArray_.push_back(tile);
         appScrollView_->addSubview(tile);
     }
 
-    const Layout& grid = layout();
-    int column = 0;
-    double y = kMargin;
-    auto children = appScrollView_->subviews();
-    for (const auto& child : children) {
-        auto* tile = dynamic_cast<AppsCustomView*>(child.get());
-        if (!tile) continue;
-        Rect frame = tile->frame();
-        tile->setFrame(Rect{kMargin + grid.pitch * column, y, frame.width, frame.height});
-        if (++column == grid.columns) {
-            column = 0;
-            y += frame.height + kRowGap;
-        }
-    }
-    double extra = column == 0 ? grid.extraWhenRowFull : grid.extraWhenRowPartial;
-    appScrollView_->setContentSize(Size{appScrollView_->frame().width, y + extra});
-    appScrollView_->setShowsIndicators(false, false);
+    TileGrid::layOut(*appScrollView_, layout());
 
     std::vector<std::weak_ptr<AppsCustomView>> fading(appButtonsArray_.begin(), appButtonsArray_.end());
     View::animateWithDuration(kFadeInSeconds, [fading] {
@@ -222,15 +194,7 @@ void CorvaneAllAppsController::willRotateToInterfaceOrientation(InterfaceOrienta
     popAllControllers();
 }
 
-void CorvaneAllAppsController::popAllControllers() {
-    RootController* root = RootController::shared();
-    if (!root) return;
-    while (root->viewControllers().size() > 1) {
-        auto top = root->topViewController();
-        if (!top || !top->isKindOfClass(kClassName)) break;
-        root->popViewControllerAnimated(false);
-    }
-}
+void CorvaneAllAppsController::popAllControllers() { TileGrid::popPagesOfClass(kClassName); }
 
 void CorvaneAllAppsController::applicationsAlert(const Value& appDictionary) {
     IsFolder_ = false;

@@ -8,6 +8,7 @@
 
 #include "settings/grid/AppsCustomView.h"
 #include "settings/grid/AppsCustomViewOwner.h"
+#include "settings/grid/TileGrid.h"
 #include "settings/root/LoadingOverlay.h"
 
 #include "platform/foundation/NotificationCenter.h"
@@ -37,23 +38,13 @@ public:
     static constexpr int kUnlockSheetTag = 42042;
     // The index a dismissal by the page gives: no prompt of the page has it.
     static constexpr int kDismissIndex = 5;
-    static constexpr platform::Size kTileSize{72, 92};
     static constexpr double kWarningDelay = 0.1;
     static constexpr double kFadeInSeconds = 0.8;
-    static constexpr platform::Rect kLoadingFrame{136, 275, 200, 205};
-    static constexpr LoadingOverlay::StageProgress kStageProgress{0.18, 0.25, 0.4, 0.6, 0.8, 1.0};
 
-    // Grid geometry of one orientation.
-    struct Layout {
-        int columns;
-        double pitch;
-        double extraWhenRowFull;
-        double extraWhenRowPartial;
-    };
-    static constexpr Layout kPortrait{5, 93, 140, 225};
-    static constexpr Layout kLandscape{7, 105, 415, 515};
-    static constexpr double kMargin = 10;
-    static constexpr double kRowGap = 8;
+    // The shared grid with this page's room under the last row.
+    using Layout = TileGrid::Layout;
+    static constexpr Layout kPortrait{TileGrid::kPortraitColumns, TileGrid::kPortraitPitch, 140, 225};
+    static constexpr Layout kLandscape{TileGrid::kLandscapeColumns, TileGrid::kLandscapePitch, 415, 515};
 
     CorvaneAllAppsController();
     ~CorvaneAllAppsController() override;

@@ -12,6 +12,8 @@
 #include "settings/root/AdBannerView.h"
 #include "settings/root/ErrorAlert.h"
 #include "settings/grid/CorvaneAllAppsController.h"
+#include "settings/hidden/CorvaneHideAppsController.h"
+#include "settings/hidden/CorvaneShowAndLaunchHiddenApps.h"
 #include "settings/setup/CorvaneCustomSetupController.h"
 #include "settings/setup/CorvaneSetupController.h"
 #include "settings/store/NotificationNames.h"
@@ -249,7 +251,8 @@ void CorvaneProSettingsAppDelegate::popAllControllers() {
     // CorvaneAllAppsController close here, in that order, once they exist.
     CorvaneAllAppsController::popAllControllers();
     CorvaneCustomSetupController::popAllControllers();
-    // CorvaneHideAppsController and CorvaneShowAndLaunchHiddenApps close here, in that order.
+    CorvaneHideAppsController::popAllControllers();
+    CorvaneShowAndLaunchHiddenApps::popAllControllers();
     if (RootController* root = RootController::shared()) {
         auto keep = root->sharedAs<ViewController>();
         while (root->viewControllers().size() > 1) {
