@@ -114,14 +114,16 @@ void addGuardScreenLines(ScreenText& screen) {
 void registerAppCommands(Driver& driver) {
     SimDevice& device = driver.device();
 
-    driver.addCommand("app", "app NAME                 bring an app to the front (Settings, Photos, Camera, Notes)",
+    driver.addCommand("app", "app NAME                 bring an app to the front (Settings, Photos, Camera, Notes, Home)",
                       [&device](const Driver::Arguments& args, std::ostream&) -> Error {
         const auto& names = SimDevice::appNames();
-        if (args.size() != 1 || std::find(names.begin(), names.end(), args[0]) == names.end())
-            return "usage: app Settings|Photos|Camera|Notes";
+        // The home screen is SpringBoard's.
+        std::string name = args.size() == 1 && args[0] == "Home" ? "SpringBoard" : args.empty() ? "" : args[0];
+        if (args.size() != 1 || std::find(names.begin(), names.end(), name) == names.end())
+            return "usage: app Settings|Photos|Camera|Notes|Home";
         // A guarded app starts on its first opening, with the guard injected.
-        Error failure = GuardApps::launch(device, args[0]);
-        device.bringToFront(args[0]);
+        Error failure = GuardApps::launch(device, name);
+        device.bringToFront(name);
         return failure;
     });
 

@@ -30,6 +30,25 @@ std::string CairoDrawing::pngBytes(cairo_surface_t* surface) {
     return png;
 }
 
+cairo_surface_t* CairoDrawing::surfaceFromPNG(const std::string& png) {
+    struct Reader {
+        const std::string& bytes;
+        std::size_t at = 0;
+    } reader{png};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
+        [](void* closure, unsigned char* data, unsigned int length) {
+            auto* r = static_cast<Reader*>(closure);
+            if (r->bytes.size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
+            std::copy_n(r->bytes.data() + r->at, length, data);
+            r->at += length;
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &reader);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) return surface;
+    cairo_surface_destroy(surface);
+    return nullptr;
+}
+
 void CairoDrawing::fillAndOutline(cairo_t* cr, Rgba fill, Rgba stroke, double width) {
     cairo_set_source_rgba(cr, fill.red, fill.green, fill.blue, fill.alpha);
     cairo_fill_preserve(cr);

@@ -23,6 +23,8 @@ public:
     static void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
     // The surface encoded as PNG bytes.
     static std::string pngBytes(cairo_surface_t* surface);
+    // PNG bytes decoded into a new surface (one reference); null when they are no picture.
+    static cairo_surface_t* surfaceFromPNG(const std::string& png);
 };
 
 } // namespace sim

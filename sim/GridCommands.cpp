@@ -77,9 +77,10 @@ void registerGridCommands(Driver& driver) {
         out << "shot: " << args[0] << "\n";
         return std::nullopt;
     });
-    driver.addCommand("enforcer", "enforcer                 what the home-screen companion would now lock", [self](const Driver::Arguments& args, std::ostream& out) -> Error {
+    driver.addCommand("enforcer", "enforcer                 what the home-screen companion would now lock, its icons and launches", [self](const Driver::Arguments& args, std::ostream& out) -> Error {
         if (!args.empty()) return "enforcer takes no arguments";
         for (const auto& line : self->device().enforcer().describe()) out << line << "\n";
+        for (const auto& line : self->device().homeScreen().describe()) out << line << "\n";
         return std::nullopt;
     });
 }

@@ -6,10 +6,13 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/uikit/FontFace.h"
 #include "sim/CairoDrawing.h"
+#include "sim/HostFiles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace sim {
 
@@ -70,20 +73,6 @@ std::string initial(const std::string& name) {
     return name.substr(0, n);
 }
 
-// Copied by the file system rather than through memory, so that a file of any size
-// is served as it is; only a regular file can be a catalogue (a folder or a device
-// such as /dev/zero is none). The copy replaces the target whole or not at all.
-bool copyRegularFile(const std::string& from, const std::string& to) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(from, error)) return false;
-    const std::string incoming = to + ".incoming";
-    std::filesystem::copy_file(from, incoming, std::filesystem::copy_options::overwrite_existing, error);
-    if (!error) std::filesystem::rename(incoming, to, error);
-    if (!error) return true;
-    std::filesystem::remove(incoming, error);
-    return false;
-}
-
 } // namespace
 
 Provider::Provider() {
@@ -119,7 +108,7 @@ void Provider::writeCatalogue() {
     if (catalogueFile_) {
         // A file of the person's own: served as it is, whatever it holds. When it
         // cannot be read there is no catalogue, rather than a stale one.
-        if (!copyRegularFile(*catalogueFile_, Device::hostPath(kCataloguePath))) FileManager::removeItem(kCataloguePath);
+        if (!HostFiles::copyRegularFile(*catalogueFile_, Device::hostPath(kCataloguePath))) FileManager::removeItem(kCataloguePath);
         return;
     }
     FileManager::createDirectory(kIconFolder);
@@ -128,6 +117,27 @@ void Provider::writeCatalogue() {
                             0644);
     writeFileAtomically(Device::hostPath(iconPath(kFolderName)), drawIcon(kFolderName, 0.30, 0.34, 0.40), 0644);
     writePropertyListFile(kCataloguePath, Value(demoCatalogue()));
+}
+
+Array Provider::installedApps() const {
+    std::optional<Value> catalogue = Value(demoCatalogue());
+    if (catalogueFile_) {
+        catalogue.reset();
+        std::error_code error;
+        PropertyListLimits limits;
+        auto size = std::filesystem::file_size(*catalogueFile_, error);
+        if (!error && std::filesystem::is_regular_file(*catalogueFile_, error) && size <= limits.maxFileBytes) {
+            std::ifstream in(*catalogueFile_, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (in || in.eof()) catalogue = parsePropertyList(bytes, limits);
+        }
+    }
+    Array records;
+    if (catalogue)
+        if (const Array* data = (*catalogue)["ApplicationData"].asArray())
+            for (const Value& record : *data)
+                if (record.isDictionary()) records.push_back(record);
+    return records;
 }
 
 Dictionary Provider::demoCatalogue() {

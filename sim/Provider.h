@@ -39,6 +39,11 @@ public:
     bool isRebuilding() const { return stage_ > 0; }
     int requestCount() const { return requests_; }
 
+    // The applications and folders installed on the device, as the provider would
+    // list them now: the records of the file it serves (none when that file cannot
+    // be read), else of the demo catalogue. Only dictionaries are records.
+    platform::Array installedApps() const;
+
     // The demo catalogue as written, icon paths included.
     static platform::Dictionary demoCatalogue();
     // One demo icon as PNG bytes: a rounded tile in the colour with the name's initial.

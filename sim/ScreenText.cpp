@@ -19,6 +19,7 @@ ScreenText::ScreenText() {
     // Describers of other parts of the simulator: one line each below.
     addGuardScreenLines(*this);
     addGridScreenLines(*this);
+    addHomeScreenLines(*this);
 }
 
 ScreenText& ScreenText::shared() {

@@ -70,5 +70,6 @@ private:
 void addSettingsScreenLines(ScreenText& screen);
 void addGuardScreenLines(ScreenText& screen); // app:, presented:, popover:, swipe: lines, ranks 50-160
 void addGridScreenLines(ScreenText& screen);  // tile: lines, rank 400
+void addHomeScreenLines(ScreenText& screen);  // icon: lines of the home screen, rank 410
 
 } // namespace sim

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/uikit/Application.h"
+#include "sim/HostFiles.h"
 
 #include <dlfcn.h>
 #include <filesystem>
@@ -19,6 +20,8 @@ constexpr const char* kProviderFolder = "var/mobile/Library/Tesselo";
 constexpr const char* kBundleFolder = "System/Library/PreferenceBundles/CorvaneLiteiPadSettings.bundle";
 constexpr const char* kSubstrateFolder = "Library/MobileSubstrate/DynamicLibraries";
 constexpr const char* kProLibrary = "Library/MobileSubstrate/DynamicLibraries/CorvanePro.dylib";
+constexpr const char* kWallpaperFolder = "var/mobile/Library/CorvaneLiteiPad";
+constexpr const char* kWallpaperFile = "var/mobile/Library/CorvaneLiteiPad/SavedWallpaper.png";
 
 void makeFolder(const fs::path& path) {
     std::error_code ec;
@@ -37,6 +40,7 @@ SimDevice::SimDevice(SimDeviceOptions options) : options_(std::move(options)) {
     provider_ = std::make_unique<Provider>();
     if (!options_.cataloguePath.empty()) provider_->setCatalogueFile(fs::absolute(options_.cataloguePath).string());
     enforcer_ = std::make_unique<Enforcer>(app("SpringBoard"));
+    homeScreen_ = std::make_unique<HomeScreen>(app("SpringBoard"), *provider_);
     // Only the app in front is active; the others wait in the background (the
     // home screen runs all the time).
     for (const auto& name : appNames()) {
@@ -80,6 +84,15 @@ void SimDevice::layOut() {
         if (!fs::exists(root / kProLibrary)) std::ofstream(root / kProLibrary, std::ios::binary);
     } else {
         fs::remove(root / kProLibrary, ec);
+    }
+
+    // A wallpaper given now replaces the one the folder has; without one, it stays.
+    if (!options_.wallpaperPath.empty()) {
+        const std::string& from = options_.wallpaperPath;
+        if (!HostFiles::looksLikePNG(from)) throw std::runtime_error("the wallpaper " + from + " is no PNG file");
+        makeFolder(root / kWallpaperFolder);
+        if (!HostFiles::copyRegularFile(from, (root / kWallpaperFile).string()))
+            throw std::runtime_error("cannot install the wallpaper " + from);
     }
 
     // Installing the bundle: its resources are refreshed on every start so that

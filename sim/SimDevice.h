@@ -7,6 +7,7 @@
 
 #include "platform/foundation/AppContext.h"
 #include "sim/Enforcer.h"
+#include "sim/HomeScreen.h"
 #include "sim/Provider.h"
 
 #include <map>
@@ -25,6 +26,8 @@ struct SimDeviceOptions {
     bool pro = false;
     // A catalogue to serve instead of the provider's demo one (kept for the provider).
     std::string cataloguePath;
+    // A PNG picture on this machine to install as the saved wallpaper.
+    std::string wallpaperPath;
     // Where the bundle's resources come from; its files are installed into the bundle folder.
     std::string bundleResources = CORVANE_BUNDLE_RESOURCES;
 };
@@ -32,7 +35,8 @@ struct SimDeviceOptions {
 class SimDevice {
 public:
     // Lays the folder out and makes it the device root of the process. Throws
-    // std::runtime_error when the folder cannot be made.
+    // std::runtime_error when the folder cannot be made or the wallpaper is no
+    // PNG file that can be installed.
     explicit SimDevice(SimDeviceOptions options = {});
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
@@ -63,6 +67,8 @@ public:
     // The companions: the app-information provider and the home screen's enforcer.
     Provider& provider() { return *provider_; }
     Enforcer& enforcer() { return *enforcer_; }
+    // The home screen the enforcer keeps in SpringBoard.
+    HomeScreen& homeScreen() { return *homeScreen_; }
 
 private:
     void layOut();
@@ -72,6 +78,7 @@ private:
     std::map<std::string, std::unique_ptr<platform::AppContext>> apps_;
     std::unique_ptr<Provider> provider_;
     std::unique_ptr<Enforcer> enforcer_;
+    std::unique_ptr<HomeScreen> homeScreen_;
     void* settingsBundle_ = nullptr;
     std::string front_;
     // Declared after apps_: it is undone before the contexts go.

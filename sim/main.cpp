@@ -12,12 +12,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: corvane-device [--device DIR] [--script FILE] [--no-provider] [--pro] [--catalogue FILE]\n"
+    "                      [--wallpaper FILE.png]\n"
     "\n"
     "  --device DIR      device folder, created when missing (default ./device)\n"
     "  --script FILE     run the commands of FILE and exit; without it, read them from the terminal\n"
     "  --no-provider     the app-information provider is not installed\n"
     "  --pro             the Pro edition of the enforcer is installed\n"
     "  --catalogue FILE  catalogue for the provider to serve\n"
+    "  --wallpaper FILE.png  install FILE.png as the saved wallpaper of the grid pages\n"
     "  --help            show this text\n"
     "\n"
     "Type \"help\" at the prompt for the commands.\n";
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
             if (!value(script) || script.empty()) return usageError("--script needs a file");
         } else if (arg == "--catalogue") {
             if (!value(options.cataloguePath) || options.cataloguePath.empty()) return usageError("--catalogue needs a file");
+        } else if (arg == "--wallpaper") {
+            if (!value(options.wallpaperPath) || options.wallpaperPath.empty()) return usageError("--wallpaper needs a file");
         } else if (arg == "--no-provider") {
             options.noProvider = true;
         } else if (arg == "--pro") {
