@@ -79,9 +79,11 @@ void CorvaneHideAppsController::initForContentSize(Size size) {
     observe(kCheckOnAppLoading, &CorvaneHideAppsController::updateAppLoading);
     observe(kCorvaneKillAlerts, &CorvaneHideAppsController::killAlerts);
 
-    // Only whole records are kept: anything else in a damaged list is left out,
-    // and the next write leaves it out too.
-    identifiersArray_ = dictionariesOf(storedObject("HiddenApplications"));
+    // The list is kept as stored, so that a write gives back whatever it held;
+    // only its records become tiles. A value that is no list is no hidden list.
+    identifiersArray_.clear();
+    Value hidden = storedObject("HiddenApplications");
+    if (const Array* stored = hidden.asArray()) identifiersArray_ = *stored;
 
     mainAppView_ = TileGrid::makePageView();
     appScrollView_ = std::make_shared<ScrollView>(Screen::bounds());

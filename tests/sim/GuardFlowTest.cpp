@@ -265,7 +265,7 @@ TEST_F(GuardFlowTest, SwitchingAppsSendsTheLifecycleNotifications) {
 }
 
 TEST_F(GuardFlowTest, CommandsRefuseWhatAPersonCannotDo) {
-    EXPECT_EQ(error("app Safari"), "usage: app Settings|Photos|Camera|Notes");
+    EXPECT_EQ(error("app Safari"), "usage: app Settings|Photos|Camera|Notes|Home");
     EXPECT_EQ(error("pick"), "usage: pick library|saved|camera");
     EXPECT_EQ(error("popover photos"), "usage: popover library|saved|camera");
     EXPECT_EQ(error("resume"), "resume: Camera is not in front (\"app Camera\" first)");

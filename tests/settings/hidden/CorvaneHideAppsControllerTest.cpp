@@ -333,14 +333,15 @@ TEST_F(HidePageTest, WallpaperLiesBehindTheGridWhenPresent) {
     EXPECT_EQ(page->view()->subviews().front(), page->appScrollView());
 }
 
-TEST_F(HidePageTest, DamagedHiddenListReadsAsTheRecordsItHolds) {
+TEST_F(HidePageTest, DamagedHiddenListShowsTheRecordsItHoldsAndLosesNothing) {
     Value mail = app("Mail", "com.apple.mobilemail");
     store("HiddenApplications", Value(Array{Value("junk"), mail, Value(7)}));
     openLoaded({app("Notes", "com.apple.mobilenotes")});
     EXPECT_EQ(tileNames(), (std::vector<std::string>{"Mail", "Notes"}));
     tap("Notes");
     press("Hide");
-    EXPECT_EQ(stored("HiddenApplications"), Value(Array{mail, app("Notes", "com.apple.mobilenotes")}));
+    EXPECT_EQ(stored("HiddenApplications"), Value(Array{Value("junk"), mail, Value(7), app("Notes", "com.apple.mobilenotes")}))
+        << "what the list held is written back as it was";
 
     // A list of the wrong type is no list.
     root->popToRootViewControllerAnimated(false);
