@@ -8,6 +8,7 @@
 #include "settings/grid/AppsCustomView.h"
 #include "settings/grid/AppsCustomViewOwner.h"
 #include "settings/grid/TileGrid.h"
+#include "settings/hidden/CorvaneHideAppsController.h"
 
 #include "platform/preferences/ListController.h"
 #include "platform/uikit/Label.h"
@@ -26,9 +27,9 @@ public:
     static constexpr platform::Rect kNoHiddenAppsPortrait{75, 350, 320, 100};
     static constexpr platform::Rect kNoHiddenAppsLandscape{195, 300, 320, 100};
 
-    // The same arrangement as the hide page.
-    static constexpr TileGrid::Layout kPortrait{TileGrid::kPortraitColumns, TileGrid::kPortraitPitch, 80, 165};
-    static constexpr TileGrid::Layout kLandscape{TileGrid::kLandscapeColumns, TileGrid::kLandscapePitch, 325, 425};
+    // Exactly the arrangement of the hide page.
+    static constexpr TileGrid::Layout kPortrait = CorvaneHideAppsController::kPortrait;
+    static constexpr TileGrid::Layout kLandscape = CorvaneHideAppsController::kLandscape;
 
     CorvaneShowAndLaunchHiddenApps();
     ~CorvaneShowAndLaunchHiddenApps() override;
