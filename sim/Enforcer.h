@@ -4,6 +4,9 @@
 // preference file itself, and only when told to: each "zelt.corvanepro.reload.
 // locked.icons" (and "zelt.corvanepro.reload.passwords", which changes whose
 // password is the universal one) rebuilds the account from the file as it is then.
+// It also keeps the account of passwords (counts only: the passwords themselves
+// are never shown), follows "zelt.corvanepro.turn.off.delay", and counts the
+// restarts of the home screen, each of which starts the companion afresh.
 
 #include "platform/foundation/AppContext.h"
 
@@ -29,6 +32,8 @@ public:
 
     // Re-reads the preference file (what a reload name makes it do).
     void reload();
+    // The home screen restarted: the companion starts again and reads the file.
+    void restart();
 
     // One per locked application, in the order of "Identifiers"; the first entry of
     // an identifier decides its password.
@@ -37,6 +42,12 @@ public:
     const std::vector<std::string>& lastChange() const { return lastChange_; }
     bool lastChangeWasUnlock() const { return lastUnlock_; }
     int reloadCount() const { return reloads_; }
+    // The universal password's type ("numeric", "alphabetic"), or empty without one.
+    const std::string& universalType() const { return universalType_; }
+    // How many different passwords of their own the locked applications use.
+    int customPasswordsInUse() const { return customInUse_; }
+    int delayCancellations() const { return delayCancels_; }
+    int restartCount() const { return restarts_; }
 
     // The account as text, one line each.
     std::vector<std::string> describe() const;
@@ -46,6 +57,10 @@ private:
     std::vector<std::string> lastChange_;
     bool lastUnlock_ = false;
     int reloads_ = 0;
+    std::string universalType_;
+    int customInUse_ = 0;
+    int delayCancels_ = 0;
+    int restarts_ = 0;
 };
 
 } // namespace sim

@@ -1,6 +1,8 @@
 #include "sim/SimDevice.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/HomeScreen.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Application.h"
 #include "sim/HostFiles.h"
 
@@ -50,6 +52,14 @@ SimDevice::SimDevice(SimDeviceOptions options) : options_(std::move(options)) {
     }
     front_ = "Settings";
     frontScope_ = std::make_unique<platform::AppContext::Scope>(app(front_));
+    platform::HomeScreen::setRestarter([this] { restartHomeScreen(); });
+}
+
+SimDevice::~SimDevice() { platform::HomeScreen::setRestarter({}); }
+
+void SimDevice::restartHomeScreen() {
+    platform::AppContext::Scope scope(app("SpringBoard"));
+    platform::RunLoop::main().schedule(0, [this] { enforcer_->restart(); });
 }
 
 void SimDevice::bringToFront(const std::string& name) {

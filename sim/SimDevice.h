@@ -38,6 +38,7 @@ public:
     // std::runtime_error when the folder cannot be made or the wallpaper is no
     // PNG file that can be installed.
     explicit SimDevice(SimDeviceOptions options = {});
+    ~SimDevice();
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
 
@@ -72,6 +73,9 @@ public:
 
 private:
     void layOut();
+    // "killall SpringBoard" on this device: the home screen, and with it the
+    // enforcer, starts again on the next turn of the run loop.
+    void restartHomeScreen();
 
     SimDeviceOptions options_;
     std::string folder_;

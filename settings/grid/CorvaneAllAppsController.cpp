@@ -267,8 +267,10 @@ void CorvaneAllAppsController::willLockApplication(bool lock) {
     Array changed;
 
     if (lock) {
-        if (uniPass_.isAbsent()) return;
-        std::string password = uniPass_.description();
+        // Only a string, or a number by its text, is a password to lock with.
+        auto stored = passwordText(uniPass_);
+        if (!stored) return;
+        const std::string& password = *stored;
         identifiersArray_.push_back(makeLockEntry(*bundleID_, password, IsFolder_));
         changed.push_back(Value(*bundleID_));
         if (lockAllFolder) {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DarwinNotifyCenter.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/HomeScreen.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/preferences/ControllerRegistry.h"
@@ -14,10 +15,14 @@
 #include "settings/grid/CorvaneAllAppsController.h"
 #include "settings/hidden/CorvaneHideAppsController.h"
 #include "settings/hidden/CorvaneShowAndLaunchHiddenApps.h"
+#include "settings/password/CorvaneSettingsController.h"
+#include "settings/password/PasswordSettingsView.h"
 #include "settings/setup/CorvaneCustomSetupController.h"
 #include "settings/setup/CorvaneSetupController.h"
+#include "settings/store/Catalogue.h"
 #include "settings/store/NotificationNames.h"
 #include "settings/store/PreferenceStore.h"
+#include "settings/store/Records.h"
 
 namespace corvane {
 
@@ -36,11 +41,59 @@ constexpr LoadingOverlay::StageProgress kStageProgress{0.1, 0.25, 0.4, 0.6, 0.8,
 // The root page class observes the app's lifecycle with this address as its name.
 const char kClassObserver = 0;
 
-// Whether typed text is the "%@" text of a stored value. Nothing matches a value
-// that is not stored: its text ("(null)") is no password anyone chose.
+// Whether typed text is the text of a stored password or safety word. Nothing
+// matches a value that is not stored, or not a string or number: its text
+// ("(null)", "1" for a boolean) is no password anyone chose.
 bool matchesStored(const std::string& typed, const char* key) {
-    Value stored = PreferenceStore::getObjectWithKey(std::string(key), false);
-    return !stored.isAbsent() && typed == stored.description();
+    auto stored = passwordText(PreferenceStore::getObjectWithKey(std::string(key), false));
+    return stored && typed == *stored;
+}
+
+bool storedBool(const char* key) { return PreferenceStore::getObjectWithKey(std::string(key), true).truthValue(); }
+
+bool lengthAllowed(const std::string& text) {
+    std::size_t length = utf16Length(text);
+    return length >= 2 && length <= 15;
+}
+
+// Lock all: one lock entry per catalogue record, in catalogue order, all with
+// the universal password; then the change is recorded and announced. Without a
+// catalogue, or without a password to lock with, nothing is written. False when
+// the preference file would not take the entries.
+bool lockEveryApplication() {
+    if (!Catalogue::exists()) return true;
+    auto password = passwordText(PreferenceStore::getObjectWithKey(std::string("UniversalPassword"), false));
+    if (!password) return true;
+    Array entries, changed;
+    for (const Value& record : Catalogue::lockAllRecords()) {
+        const std::string* id = stringField(record, kBundleID);
+        if (!id) continue;
+        entries.push_back(makeLockEntry(*id, *password, boolField(record, kIsFolder)));
+        changed.push_back(Value(*id));
+    }
+    if (!PreferenceStore::writeDictToSave(Dictionary{{"Identifiers", Value(std::move(entries))}})) return false;
+    PreferenceStore::writeTempLockApps(changed, false);
+    notify_post(kReloadLockedIcons);
+    notify_post(kReloadPhotoCamera);
+    return true;
+}
+
+// Unlock all: no lock entries, and with the catalogue the universal password as
+// the only one in use and every application recorded as unlocked.
+bool unlockEveryApplication() {
+    if (!PreferenceStore::writeDictToSave(Dictionary{{"Identifiers", Value(Array{})}})) return false;
+    if (Catalogue::exists()) {
+        Array known;
+        if (auto password = passwordText(PreferenceStore::getObjectWithKey(std::string("UniversalPassword"), false)))
+            known.push_back(Value(*password));
+        PreferenceStore::writeDictToSave(Dictionary{{"CustomPasswords", Value(std::move(known))}});
+        Array changed;
+        for (const std::string& id : Catalogue::unlockAllBundleIDs()) changed.push_back(Value(id));
+        PreferenceStore::writeTempLockApps(changed, true);
+    }
+    notify_post(kReloadLockedIcons);
+    notify_post(kReloadPhotoCamera);
+    return true;
 }
 
 std::string typedText(AlertView& alert) {
@@ -74,6 +127,8 @@ __attribute__((constructor)) void Init() {
     ControllerRegistry::registerClass<CorvaneProSettingsAppDelegate>(kClassName, kBundlePath);
     ControllerRegistry::registerClass<CorvaneSetupController>("CorvaneSetupController", kBundlePath);
     ControllerRegistry::registerClass<CorvaneCustomSetupController>("CorvaneCustomSetupController", kBundlePath);
+    ControllerRegistry::registerClass<CorvaneSettingsController>(CorvaneSettingsController::kClassName, kBundlePath);
+    ControllerRegistry::registerClass<PasswordSettingsView>(PasswordSettingsView::kClassName, kBundlePath);
 
     auto& center = NotificationCenter::defaultCenter();
     for (const char* name : {UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification})
@@ -113,8 +168,8 @@ Value CorvaneProSettingsAppDelegate::getObjectWithKey(const std::optional<std::s
     return PreferenceStore::getObjectWithKey(key, isBool);
 }
 
-void CorvaneProSettingsAppDelegate::writeDictToSave(const std::optional<Dictionary>& entries) {
-    PreferenceStore::writeDictToSave(entries);
+bool CorvaneProSettingsAppDelegate::writeDictToSave(const std::optional<Dictionary>& entries) {
+    return PreferenceStore::writeDictToSave(entries);
 }
 
 void CorvaneProSettingsAppDelegate::removeObjectForMyKey(const std::optional<std::string>& key) {
@@ -133,6 +188,7 @@ void CorvaneProSettingsAppDelegate::initForContentSize(Size size) {
     // Room for the banner above the rows.
     setTableHeaderHeight(AdBannerView::kLeaderboard.height);
     registerAction("forgotPassword", [this](Specifier&) { forgotPassword(); });
+    registerHomePageOperations();
 
     if (!checkRequirements()) return;
     observeNotifications();
@@ -150,9 +206,14 @@ void CorvaneProSettingsAppDelegate::initForContentSize(Size size) {
     }
     if (getObjectWithKey(std::string("NewLock"), false).isAbsent()) {
         writeDictToSave(Dictionary{{"NewLock", "NewMethod"}});
+        // "NewLock" now records the provider's rebuild as asked for, so the
+        // request goes out even when the page is closed before its overlay shows.
         std::weak_ptr<CorvaneProSettingsAppDelegate> weak = self();
-        waitingTimer_.start(0.5, [weak] {
-            if (auto page = weak.lock()) page->showWaitingScreen();
+        RunLoop::main().schedule(0.5, [weak] {
+            if (auto page = weak.lock())
+                page->showWaitingScreen();
+            else
+                delayLoad();
         });
     }
 }
@@ -247,8 +308,9 @@ void CorvaneProSettingsAppDelegate::willLoadHomePage() {
 
 void CorvaneProSettingsAppDelegate::popAllControllers() {
     NotificationCenter::defaultCenter().postNotification(kCorvaneKillAlerts);
-    // CorvaneSettingsController, PasswordSettingsView, CorvaneCustomLockedSetupController and
-    // CorvaneAllAppsController close here, in that order, once they exist.
+    CorvaneSettingsController::popAllControllers();
+    PasswordSettingsView::popAllControllers();
+    // CorvaneCustomLockedSetupController closes here, once it exists.
     CorvaneAllAppsController::popAllControllers();
     CorvaneCustomSetupController::popAllControllers();
     CorvaneHideAppsController::popAllControllers();
@@ -267,8 +329,10 @@ void CorvaneProSettingsAppDelegate::popAllControllers() {
 void CorvaneProSettingsAppDelegate::killAlerts() {
     auto keep = self();
     for (auto* prompt : {&passwordSheet, &pas, &passwordSheetNum, &passwordNum, &enterPass, &enterPassq, &forgotSheet,
-                         &showPasswordSheet, &passwordShownAlert_, &messageAlert_, &errorAlert_})
+                         &showPasswordSheet, &passwordShownAlert_, &messageAlert_, &errorAlert_, &respringAlert_})
         dismissSilently(*prompt);
+    for (auto* sheet : {&lockSheet_, &unlockSheet_})
+        if (*sheet) (*sheet)->dismissWithClickedButtonIndex(kSilentDismissIndex, false);
 }
 
 void CorvaneProSettingsAppDelegate::removeAllSpecifiersAndKillAlerts() {
@@ -336,7 +400,7 @@ void CorvaneProSettingsAppDelegate::forgotPass() {
 }
 
 void CorvaneProSettingsAppDelegate::showPassword() {
-    std::string password = getObjectWithKey(std::string("UniversalPassword"), false).description();
+    std::string password = passwordText(getObjectWithKey(std::string("UniversalPassword"), false)).value_or("");
     showPasswordSheet = makePrompt("Correct!", format("Your password is:%@", {password}), {"Dismiss"}, kShowPasswordTag,
                                    false, "");
     showPasswordSheet->show();
@@ -378,10 +442,50 @@ void CorvaneProSettingsAppDelegate::alertView(AlertView& alert, int index) {
     case kShowPasswordTag:
         showLockScreen();
         break;
+    case kTypeWarningTag:
+        if (index == 0)
+            showTypeCheck();
+        else
+            setPreferenceBack();
+        break;
+    case kTypeCheckTag:
+        if (index == 0 && matchesStored(text, "UniversalPassword")) {
+            showNewPassword();
+            break;
+        }
+        if (index == 0) errorAlert("Your password is incorrect.", "Password Error");
+        setPreferenceBack();
+        break;
+    case kNewPasswordTag:
+        if (index == 0) {
+            if (lengthAllowed(text))
+                changePasswordType(text);
+            else
+                errorAlert("Your password must be between 2 and 15 characters", "Password Error!");
+        }
+        setPreferenceBack();
+        break;
+    case kChangePasswordTag:
+    case kChangeSafetyWordTag:
+        if (index != 0) break;
+        if (matchesStored(text, "UniversalPassword")) {
+            auto change = std::make_shared<PasswordSettingsView>();
+            change->initForContentSize(kChangePageSize, alert.tag() == kChangePasswordTag ? "Password" : "Safety Word");
+            if (RootController* root = RootController::shared()) root->pushViewController(change, true);
+        } else {
+            errorAlert("Your password is incorrect.", "Password Error");
+        }
+        break;
+    case kRespringTag:
+        if (index == 0)
+            prepToRespring();
+        else
+            cancelRespring();
+        break;
     case kSafetyWordCheckTag:
         if (index != 0) break;
         if (matchesStored(text, "SafetyWord")) {
-            std::string password = getObjectWithKey(std::string("UniversalPassword"), false).description();
+            std::string password = passwordText(getObjectWithKey(std::string("UniversalPassword"), false)).value_or("");
             passwordShownAlert_ = std::make_shared<AlertView>("Correct!", format("Your password is:%@", {password}),
                                                               std::weak_ptr<AlertViewDelegate>(), "Dismiss");
             passwordShownAlert_->show();
@@ -392,6 +496,268 @@ void CorvaneProSettingsAppDelegate::alertView(AlertView& alert, int index) {
     default:
         break;
     }
+}
+
+// ---- Home page: switches
+
+void CorvaneProSettingsAppDelegate::registerHomePageOperations() {
+    auto getter = [this](const char* selector, Value (CorvaneProSettingsAppDelegate::*fn)(Specifier&)) {
+        registerGetter(selector, [this, fn](Specifier& spec) { return (this->*fn)(spec); });
+    };
+    auto setter = [this](const char* selector, void (CorvaneProSettingsAppDelegate::*fn)(const Value&, Specifier&)) {
+        registerSetter(selector, [this, fn](const Value& value, Specifier& spec) { (this->*fn)(value, spec); });
+    };
+    auto action = [this](const char* selector, void (CorvaneProSettingsAppDelegate::*fn)()) {
+        registerAction(selector, [this, fn](Specifier&) { (this->*fn)(); });
+    };
+    getter("getDylibSettings:", &CorvaneProSettingsAppDelegate::getDylibSettings);
+    setter("corvaneDylib:specifier:", &CorvaneProSettingsAppDelegate::corvaneDylib);
+    getter("getLockSettings:", &CorvaneProSettingsAppDelegate::getLockSettings);
+    setter("lockSettings:specifier:", &CorvaneProSettingsAppDelegate::lockSettings);
+    getter("getPhoneStatus:", &CorvaneProSettingsAppDelegate::getPhoneStatus);
+    setter("phoneStatus:specifier:", &CorvaneProSettingsAppDelegate::phoneStatus);
+    getter("getSettingsStatus:", &CorvaneProSettingsAppDelegate::getSettingsStatus);
+    setter("willSetSettings:specifier:", &CorvaneProSettingsAppDelegate::willSetSettings);
+    getter("getPasswordType:", &CorvaneProSettingsAppDelegate::getPasswordType);
+    setter("setPasswordType:specifier:", &CorvaneProSettingsAppDelegate::setPasswordType);
+    getter("getFastSettings:", &CorvaneProSettingsAppDelegate::getFastSettings);
+    setter("corvaneFast:specifier:", &CorvaneProSettingsAppDelegate::corvaneFast);
+    action("lockAllApps", &CorvaneProSettingsAppDelegate::lockAllApps);
+    action("unlockAllApps", &CorvaneProSettingsAppDelegate::unlockAllApps);
+    action("changePassword", &CorvaneProSettingsAppDelegate::changePassword);
+    action("changeSafetyWord", &CorvaneProSettingsAppDelegate::changeSafetyWord);
+}
+
+bool CorvaneProSettingsAppDelegate::save(const Dictionary& entries) {
+    if (writeDictToSave(entries)) return true;
+    errorAlert(kSaveErrorMessage, kSaveErrorTitle);
+    return false;
+}
+
+void CorvaneProSettingsAppDelegate::saveSwitch(const char* key, const Value& value, Specifier& specifier) {
+    if (save(Dictionary{{key, Value(value.truthValue())}})) return;
+    // The row goes back to what is stored.
+    Value stored(storedBool(key));
+    specifier.setProperty(stored, Specifier::kValue);
+    if (auto cell = cellForSpecifier(specifier)) cell->showValue(stored);
+}
+
+Value CorvaneProSettingsAppDelegate::getDylibSettings(Specifier&) {
+    return Value(FileManager::fileExists(kEnableFlagPath) ? "1" : "0");
+}
+
+void CorvaneProSettingsAppDelegate::corvaneDylib(const Value& value, Specifier&) {
+    // The flag file's existence is the switch; the enforcer and the guard look for it.
+    if (value.truthValue())
+        FileManager::createFile(kEnableFlagPath);
+    else
+        FileManager::removeItem(kEnableFlagPath);
+}
+
+Value CorvaneProSettingsAppDelegate::getLockSettings(Specifier&) { return Value(storedBool("LockSelf")); }
+
+void CorvaneProSettingsAppDelegate::lockSettings(const Value& value, Specifier& specifier) {
+    saveSwitch("LockSelf", value, specifier);
+}
+
+Value CorvaneProSettingsAppDelegate::getPhoneStatus(Specifier&) { return Value(storedBool("EnableOnPhone")); }
+
+void CorvaneProSettingsAppDelegate::phoneStatus(const Value& value, Specifier& specifier) {
+    saveSwitch("EnableOnPhone", value, specifier);
+}
+
+namespace {
+// The two switches served by getSettingsStatus: and willSetSettings:specifier:.
+const char* settingsKeyFor(const std::string& identifier) {
+    if (identifier == "LockIcon") return "LockWiggle";
+    if (identifier == "LockDeletion") return "LockAppDelete";
+    return nullptr;
+}
+} // namespace
+
+Value CorvaneProSettingsAppDelegate::getSettingsStatus(Specifier& specifier) {
+    const char* key = settingsKeyFor(specifier.identifier());
+    return key ? Value(storedBool(key)) : Value("0");
+}
+
+void CorvaneProSettingsAppDelegate::willSetSettings(const Value& value, Specifier& specifier) {
+    if (const char* key = settingsKeyFor(specifier.identifier())) saveSwitch(key, value, specifier);
+}
+
+Value CorvaneProSettingsAppDelegate::getPasswordType(Specifier&) { return Value(storedBool("ShowNumbers")); }
+
+void CorvaneProSettingsAppDelegate::setPasswordType(const Value&, Specifier&) {
+    pas = makePrompt("Warning!",
+                     "If you change your password type all of your custom passwords will be removed, so you will have "
+                     "to set new ones.",
+                     {"Continue", "Cancel"}, kTypeWarningTag, false, "");
+    pas->show();
+}
+
+void CorvaneProSettingsAppDelegate::showTypeCheck() {
+    bool numbers = storedBool("ShowNumbers");
+    passwordSheetNum = makePrompt("Enter Your Password",
+                                  format("Please enter your password to change your password %@.",
+                                         {numbers ? "to alphabetic" : "to numbers"}),
+                                  {"Enter", "Cancel"}, kTypeCheckTag, true, "Enter Password");
+    passwordSheetNum->textFieldAtIndex(0)->setKeyboardType(numbers ? KeyboardType::NumberPad : KeyboardType::Default);
+    passwordSheetNum->show();
+}
+
+void CorvaneProSettingsAppDelegate::showNewPassword() {
+    bool numbers = storedBool("ShowNumbers");
+    passwordNum = makePrompt("Enter New Password", "Please enter your new password.", {"Enter", "Cancel"},
+                             kNewPasswordTag, true, "Enter New Password");
+    // The keyboard of the type the password is changing to.
+    passwordNum->textFieldAtIndex(0)->setKeyboardType(numbers ? KeyboardType::Default : KeyboardType::NumberPad);
+    passwordNum->show();
+}
+
+void CorvaneProSettingsAppDelegate::changePasswordType(const std::string& newPassword) {
+    bool numbers = storedBool("ShowNumbers");
+    Array identifiers;
+    if (const Array* stored = getObjectWithKey(std::string("Identifiers"), false).asArray()) identifiers = *stored;
+    for (Value& entry : identifiers)
+        if (const Dictionary* fields = entry.asDictionary()) {
+            Dictionary rekeyed = *fields;
+            rekeyed[kPassword] = Value(newPassword);
+            entry = Value(std::move(rekeyed));
+        }
+    // One merge: the lock entries, the known passwords and the password change
+    // together, so that no entry is ever keyed to a password the gate does not know.
+    save(Dictionary{{"Identifiers", Value(std::move(identifiers))},
+                    {"CustomPasswords", Value(Array{Value(newPassword)})},
+                    {"UniversalPassword", Value(newPassword)},
+                    {"ShowNumbers", Value(!numbers)}});
+}
+
+void CorvaneProSettingsAppDelegate::setPreferenceBack() {
+    auto row = specifierForID("NumberPassword");
+    if (!row) return;
+    row->setProperty(Value(storedBool("ShowNumbers")), Specifier::kValue);
+    reloadSpecifier(row);
+}
+
+Value CorvaneProSettingsAppDelegate::getFastSettings(Specifier&) { return Value(storedBool("FastLock")); }
+
+void CorvaneProSettingsAppDelegate::corvaneFast(const Value&, Specifier&) {
+    respringAlert_ = makePrompt("Warning!",
+                                "To turn fast lock on or off you will have to respring your device first for it to take "
+                                "effect.",
+                                {"Respring!", "Nevermind"}, kRespringTag, false, "");
+    respringAlert_->show();
+}
+
+void CorvaneProSettingsAppDelegate::prepToRespring() {
+    if (save(Dictionary{{"FastLock", Value(!storedBool("FastLock"))}}))
+        HomeScreen::restart(); // "killall SpringBoard": the home screen starts again and reads the new value
+    cancelRespring();
+}
+
+void CorvaneProSettingsAppDelegate::cancelRespring() {
+    auto row = specifierForID("FastLockSetting");
+    if (!row) return;
+    row->setProperty(Value(storedBool("FastLock")), Specifier::kValue);
+    reloadSpecifier(row);
+}
+
+// ---- Home page: actions
+
+std::shared_ptr<ActionSheet> CorvaneProSettingsAppDelegate::makeSheet(const std::string& title,
+                                                                     const std::string& action, int tag) {
+    auto sheet = std::make_shared<ActionSheet>(title, sharedAs<ActionSheetDelegate>());
+    sheet->addButtonWithTitle(action);
+    sheet->addButtonWithTitle("Cancel");
+    sheet->setDestructiveButtonIndex(1);
+    sheet->setActionSheetStyle(ActionSheetStyle::BlackTranslucent);
+    sheet->setTag(tag);
+    sheet->showInView(*view());
+    return sheet;
+}
+
+void CorvaneProSettingsAppDelegate::lockAllApps() {
+    lockSheet_ = makeSheet("Lock All Applications?", "Lock All", kLockAllSheetTag);
+}
+
+void CorvaneProSettingsAppDelegate::unlockAllApps() {
+    unlockSheet_ = makeSheet("Unlock All Applications?", "Unlock All", kUnlockAllSheetTag);
+}
+
+void CorvaneProSettingsAppDelegate::actionSheet(ActionSheet& sheet, int index) {
+    if (index != 0) return;
+    if (sheet.tag() == kLockAllSheetTag)
+        initLockAll();
+    else
+        initUnlockAll();
+}
+
+std::shared_ptr<ProgressHUD> CorvaneProSettingsAppDelegate::showBulkHud(const char* text) {
+    auto hud = std::make_shared<ProgressHUD>(kBulkHudFrame);
+    hud->setText(text);
+    hud->showInView(*view());
+    view()->addSubview(hud);
+    table()->setUserInteractionEnabled(false);
+    return hud;
+}
+
+void CorvaneProSettingsAppDelegate::closeBulkHud(std::shared_ptr<ProgressHUD>& hud) {
+    if (hud) {
+        hud->done();
+        hud->hide();
+        hud->removeFromSuperview();
+        hud.reset();
+    }
+    table()->setUserInteractionEnabled(true);
+}
+
+void CorvaneProSettingsAppDelegate::initLockAll() {
+    lockHud_ = showBulkHud("Locking All Applications...");
+    // The owner chose to lock everything: the work is done even if the page is
+    // closed before the overlay has been drawn.
+    std::weak_ptr<CorvaneProSettingsAppDelegate> weak = self();
+    RunLoop::main().schedule(kBulkDelay, [weak] {
+        if (auto page = weak.lock())
+            page->lockAll();
+        else
+            lockEveryApplication();
+    });
+}
+
+void CorvaneProSettingsAppDelegate::lockAll() {
+    auto keep = self();
+    bool saved = lockEveryApplication();
+    closeBulkHud(lockHud_);
+    if (!saved) errorAlert(kSaveErrorMessage, kSaveErrorTitle);
+}
+
+void CorvaneProSettingsAppDelegate::initUnlockAll() {
+    unlockHud_ = showBulkHud("Unlocking All Applications...");
+    std::weak_ptr<CorvaneProSettingsAppDelegate> weak = self();
+    RunLoop::main().schedule(kBulkDelay, [weak] {
+        if (auto page = weak.lock())
+            page->unlockAll();
+        else
+            unlockEveryApplication();
+    });
+}
+
+void CorvaneProSettingsAppDelegate::unlockAll() {
+    auto keep = self();
+    bool saved = unlockEveryApplication();
+    closeBulkHud(unlockHud_);
+    if (!saved) errorAlert(kSaveErrorMessage, kSaveErrorTitle);
+}
+
+void CorvaneProSettingsAppDelegate::changePassword() { enterPassword(kChangePasswordTag); }
+
+void CorvaneProSettingsAppDelegate::changeSafetyWord() { enterPassword(kChangeSafetyWordTag); }
+
+void CorvaneProSettingsAppDelegate::enterPassword(int tag) {
+    enterPass = makePrompt("Enter Your Password", "Please enter your password to continue.", {"Enter", "Cancel"}, tag,
+                           true, "Enter Password");
+    enterPass->textFieldAtIndex(0)->setKeyboardType(storedBool("ShowNumbers") ? KeyboardType::NumberPad
+                                                                               : KeyboardType::Default);
+    enterPass->show();
 }
 
 // ---- Banner

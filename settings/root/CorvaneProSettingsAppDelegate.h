@@ -15,7 +15,9 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/preferences/ListController.h"
+#include "platform/uikit/ActionSheet.h"
 #include "platform/uikit/AlertView.h"
+#include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/TextField.h"
 #include "settings/root/LoadingOverlay.h"
 
@@ -35,6 +37,7 @@ void Init();
 
 class CorvaneProSettingsAppDelegate : public platform::ListController,
                                       public platform::AlertViewDelegate,
+                                      public platform::ActionSheetDelegate,
                                       public platform::TextFieldDelegate {
 public:
     // Prompt tags, one per kind; the one button handler dispatches on them.
@@ -42,6 +45,19 @@ public:
     static constexpr int kForgotTag = 37;
     static constexpr int kShowPasswordTag = 28;
     static constexpr int kSafetyWordCheckTag = 82;
+    static constexpr int kTypeWarningTag = 91;
+    static constexpr int kTypeCheckTag = 46;
+    static constexpr int kNewPasswordTag = 55;
+    static constexpr int kChangePasswordTag = 73;
+    static constexpr int kChangeSafetyWordTag = 64;
+    static constexpr int kRespringTag = 77;
+    static constexpr int kLockAllSheetTag = 909;
+    static constexpr int kUnlockAllSheetTag = 868;
+    // From the sheet to the work, so that the overlay is drawn first.
+    static constexpr double kBulkDelay = 0.5;
+    static constexpr platform::Rect kBulkHudFrame{136, 350, 200, 160};
+    // What the change page is made for.
+    static constexpr platform::Size kChangePageSize{320, 416};
     // Dismissal from code uses an index no prompt has, so no handler mistakes it for a press.
     static constexpr int kSilentDismissIndex = 5;
 
@@ -54,7 +70,8 @@ public:
 
     // ---- Store operations (class operations)
     static platform::Value getObjectWithKey(const std::optional<std::string>& key, bool isBool);
-    static void writeDictToSave(const std::optional<platform::Dictionary>& entries);
+    // False when nothing was saved (a damaged file is left as it is).
+    static bool writeDictToSave(const std::optional<platform::Dictionary>& entries);
     static void removeObjectForMyKey(const std::optional<std::string>& key);
     static void writeTempLockApps(const std::optional<platform::Array>& apps, bool isUnlocking);
 
@@ -81,7 +98,36 @@ public:
     void forgotPassword();
     void errorAlert(const std::string& message, const std::string& title);
 
+    // ---- Home page: switches (getter, setter)
+    platform::Value getDylibSettings(platform::Specifier& specifier);
+    void corvaneDylib(const platform::Value& value, platform::Specifier& specifier);
+    platform::Value getLockSettings(platform::Specifier& specifier);
+    void lockSettings(const platform::Value& value, platform::Specifier& specifier);
+    platform::Value getPhoneStatus(platform::Specifier& specifier);
+    void phoneStatus(const platform::Value& value, platform::Specifier& specifier);
+    platform::Value getSettingsStatus(platform::Specifier& specifier);
+    void willSetSettings(const platform::Value& value, platform::Specifier& specifier);
+    platform::Value getPasswordType(platform::Specifier& specifier);
+    void setPasswordType(const platform::Value& value, platform::Specifier& specifier);
+    void setPreferenceBack();
+    platform::Value getFastSettings(platform::Specifier& specifier);
+    void corvaneFast(const platform::Value& value, platform::Specifier& specifier);
+    void prepToRespring();
+    void cancelRespring();
+
+    // ---- Home page: actions
+    void lockAllApps();
+    void initLockAll();
+    void lockAll();
+    void unlockAllApps();
+    void initUnlockAll();
+    void unlockAll();
+    void changePassword();
+    void changeSafetyWord();
+    void enterPassword(int tag);
+
     void alertView(platform::AlertView& alert, int clickedButtonAtIndex) override;
+    void actionSheet(platform::ActionSheet& sheet, int clickedButtonAtIndex) override;
     bool textField(platform::TextField& field, platform::Range range, const std::string& replacement) override;
 
     void viewDidAppear(bool animated) override;
@@ -92,6 +138,8 @@ public:
     LoadingOverlay* loadingOverlay() const { return Hud.get(); }
     const std::shared_ptr<AdBannerView>& bannerView() const { return bannerView_; }
     const std::shared_ptr<platform::AlertView>& gatePrompt() const { return passwordSheet; }
+    const std::shared_ptr<platform::ProgressHUD>& lockHud() const { return lockHud_; }
+    const std::shared_ptr<platform::ProgressHUD>& unlockHud() const { return unlockHud_; }
 
 private:
     bool checkRequirements();
@@ -102,6 +150,19 @@ private:
                                                     const std::vector<std::string>& buttons, int tag,
                                                     bool withField, const std::string& placeholder);
     std::shared_ptr<CorvaneProSettingsAppDelegate> self();
+    void registerHomePageOperations();
+    // One merge of the entries; when the file would not take them, the owner is
+    // told ("Save Error!") and false is the answer.
+    bool save(const platform::Dictionary& entries);
+    // A boolean switch's setter: one key, and the row back at the stored value
+    // when the file would not take it.
+    void saveSwitch(const char* key, const platform::Value& value, platform::Specifier& specifier);
+    void showTypeCheck();
+    void showNewPassword();
+    void changePasswordType(const std::string& newPassword);
+    std::shared_ptr<platform::ProgressHUD> showBulkHud(const char* text);
+    void closeBulkHud(std::shared_ptr<platform::ProgressHUD>& hud);
+    std::shared_ptr<platform::ActionSheet> makeSheet(const std::string& title, const std::string& action, int tag);
 
     int AppLoading = 0;
     std::unique_ptr<LoadingOverlay> Hud;
@@ -112,9 +173,10 @@ private:
         forgotSheet, showPasswordSheet;
     // The page's other alerts: closed with the prompts, so that nothing the
     // page showed (a recovered password above all) outlives the page's session.
-    std::shared_ptr<platform::AlertView> passwordShownAlert_, messageAlert_, errorAlert_;
+    std::shared_ptr<platform::AlertView> passwordShownAlert_, messageAlert_, errorAlert_, respringAlert_;
+    std::shared_ptr<platform::ActionSheet> lockSheet_, unlockSheet_;
+    std::shared_ptr<platform::ProgressHUD> lockHud_, unlockHud_;
 
-    platform::Timer waitingTimer_;
     bool observing_ = false;
 };
 

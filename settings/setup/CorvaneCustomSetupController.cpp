@@ -7,6 +7,9 @@
 #include "settings/store/NotificationNames.h"
 #include "settings/store/PreferenceStore.h"
 
+#include <optional>
+#include <utility>
+
 namespace corvane {
 
 using namespace platform;
@@ -18,6 +21,36 @@ constexpr const char* kConfirmPasswordID = "ConfirmPasswordID";
 bool lengthAllowed(const Value& value) {
     std::size_t length = utf16Length(value.description());
     return length >= 2 && length <= 15;
+}
+
+Value valueOf(const Dictionary& values, const char* key) {
+    auto it = values.find(key);
+    return it == values.end() ? Value() : it->second;
+}
+
+// The failure of the first check the values fail, as (message, title); none when all hold.
+std::optional<std::pair<const char*, const char*>> firstFailure(const Dictionary& values) {
+    Value safety = valueOf(values, "SafetyWord"), password = valueOf(values, "Password");
+    if (values.size() != 4) return std::pair{"You must fill out all the text fields.", "Missing Error!"};
+    if (!lengthAllowed(safety))
+        return std::pair{"Your safety word must be between 2 and 15 characters.", "Safety Word Error!"};
+    if (!lengthAllowed(password)) return std::pair{"Your password must be between 2 and 15 characters", "Password Error!"};
+    if (password.description() != valueOf(values, "ConfirmPassword").description())
+        return std::pair{"Your passwords do not match up. Please make sure that your password is the same as your "
+                         "confirm password.",
+                         "Password Error!"};
+    return std::nullopt;
+}
+
+// The three keys in one merge, then the companion is told. False when the
+// preference file would not take them: nothing is announced.
+bool storeSetup(const Dictionary& values) {
+    if (!PreferenceStore::writeDictToSave(Dictionary{{"SafetyWord", valueOf(values, "SafetyWord")},
+                                                     {"UniversalPassword", valueOf(values, "Password")},
+                                                     {"ShowNumbers", valueOf(values, "ShowNumber")}}))
+        return false;
+    notify_post(kReloadPasswords);
+    return true;
 }
 } // namespace
 
@@ -135,37 +168,28 @@ void CorvaneCustomSetupController::saveInformation() {
         loadHud->showInView(*view());
         view()->addSubview(loadHud);
     }
+    // The values are taken now and held by the pending save, not by the page:
+    // what the owner saved is stored even if Settings closes the form within the delay.
+    Dictionary values = grabStrings();
     std::weak_ptr<CorvaneCustomSetupController> weak = self();
-    saveTimer_.start(0.1, [weak] {
-        if (auto page = weak.lock()) page->actuallySaveData();
+    RunLoop::main().cancel(saveTask_);
+    saveTask_ = RunLoop::main().schedule(0.1, [weak, values] {
+        if (auto page = weak.lock())
+            page->actuallySaveData(values);
+        else if (!firstFailure(values))
+            storeSetup(values);
     });
 }
 
-void CorvaneCustomSetupController::actuallySaveData() {
+void CorvaneCustomSetupController::actuallySaveData(const Dictionary& values) {
     auto keep = self();
-    Dictionary values = grabStrings();
-    bool complete = values.size() == 4;
-    auto field = [&values](const char* key) {
-        auto it = values.find(key);
-        return it == values.end() ? Value() : it->second;
-    };
-    Value safety = field("SafetyWord"), password = field("Password"), confirm = field("ConfirmPassword");
-    if (!complete) {
-        errorAlert("You must fill out all the text fields.", "Missing Error!");
-    } else if (!lengthAllowed(safety)) {
-        errorAlert("Your safety word must be between 2 and 15 characters.", "Safety Word Error!");
-    } else if (!lengthAllowed(password)) {
-        errorAlert("Your password must be between 2 and 15 characters", "Password Error!");
-    } else if (password.description() != confirm.description()) {
-        errorAlert("Your passwords do not match up. Please make sure that your password is the same as your confirm "
-                   "password.",
-                   "Password Error!");
-    } else {
-        PreferenceStore::writeDictToSave(Dictionary{
-            {"SafetyWord", safety}, {"UniversalPassword", password}, {"ShowNumbers", field("ShowNumber")}});
-        notify_post(kReloadPasswords);
+    saveTask_ = 0;
+    if (auto failure = firstFailure(values))
+        errorAlert(failure->first, failure->second);
+    else if (!storeSetup(values))
+        errorAlert(kSaveErrorMessage, kSaveErrorTitle); // the form stays open; the damaged file is left as it is
+    else
         doneWithPage();
-    }
     killLoadHud();
 }
 
@@ -173,7 +197,8 @@ void CorvaneCustomSetupController::doneWithPage() {
     auto keep = self();
     // "Cancel" pressed while a save waits for its overlay to be drawn wins: the
     // owner asked for nothing to be stored.
-    saveTimer_.cancel();
+    RunLoop::main().cancel(saveTask_);
+    saveTask_ = 0;
     if (RootController* root = rootController()) root->dismissViewControllerAnimated(true);
     NotificationCenter::defaultCenter().postNotification(kUpdateHomePage);
 }

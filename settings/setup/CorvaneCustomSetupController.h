@@ -31,7 +31,8 @@ public:
     // rows hold a value, and always "ShowNumber".
     platform::Dictionary grabStrings();
     void saveInformation();
-    void actuallySaveData();
+    // Checks the values collected when "Save" was pressed and stores them.
+    void actuallySaveData(const platform::Dictionary& values);
     void doneWithPage();
     void killLoadHud();
     void errorAlert(const std::string& message, const std::string& title);
@@ -49,7 +50,8 @@ private:
     std::shared_ptr<platform::ProgressHUD> loadHud;
     std::shared_ptr<platform::AlertView> errorAlert_;
     platform::Timer keyboardTimer_;
-    platform::Timer saveTimer_;
+    // The pending save: "Cancel" withdraws it; the page going does not.
+    platform::RunLoop::TaskId saveTask_ = 0;
 };
 
 } // namespace corvane

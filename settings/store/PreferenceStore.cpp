@@ -16,9 +16,9 @@ PreferenceStore::Load PreferenceStore::load(Dictionary& out) {
     return Load::Loaded;
 }
 
-void PreferenceStore::save(const Dictionary& dict) {
-    // Failures are ignored: the old file stays whole.
-    platform::writePropertyListFile(kPreferencePath, Value(dict));
+bool PreferenceStore::save(const Dictionary& dict) {
+    // On failure the old file stays whole.
+    return platform::writePropertyListFile(kPreferencePath, Value(dict));
 }
 
 Dictionary PreferenceStore::readAll() {
@@ -35,15 +35,15 @@ Value PreferenceStore::getObjectWithKey(const std::optional<std::string>& key, b
     return it == dict.end() ? Value() : it->second;
 }
 
-void PreferenceStore::writeDictToSave(const std::optional<Dictionary>& entries) {
-    if (!entries) return;
+bool PreferenceStore::writeDictToSave(const std::optional<Dictionary>& entries) {
+    if (!entries) return false;
     Dictionary dict;
-    if (load(dict) == Load::Damaged) return;
+    if (load(dict) == Load::Damaged) return false;
     for (const auto& [key, value] : *entries) {
         if (value.isAbsent()) continue;
         dict[key] = value;
     }
-    save(dict);
+    return save(dict);
 }
 
 void PreferenceStore::removeObjectForMyKey(const std::optional<std::string>& key) {

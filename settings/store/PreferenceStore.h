@@ -21,8 +21,9 @@ public:
     // With isBool, a boolean made of the stored value's truth value (false when
     // absent); otherwise the stored object, or absent.
     static platform::Value getObjectWithKey(const std::optional<std::string>& key, bool isBool);
-    // Merges the entries into the file; other keys stay as they are.
-    static void writeDictToSave(const std::optional<platform::Dictionary>& entries);
+    // Merges the entries into the file; other keys stay as they are. False when
+    // nothing was saved: no entries, a damaged file (left as it is) or a failed write.
+    static bool writeDictToSave(const std::optional<platform::Dictionary>& entries);
     // Removes one key; an absent or unreadable file is left as it is.
     static void removeObjectForMyKey(const std::optional<std::string>& key);
     // Records the last change of lock state: "TempUnlock" and "TempAppCheck".
@@ -34,7 +35,7 @@ public:
 private:
     enum class Load { Missing, Loaded, Damaged };
     static Load load(platform::Dictionary& out);
-    static void save(const platform::Dictionary& dict);
+    static bool save(const platform::Dictionary& dict);
 };
 
 } // namespace corvane

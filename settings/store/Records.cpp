@@ -16,6 +16,11 @@ std::vector<std::string> stringsField(const Value& record, const char* key) {
     return out;
 }
 
+std::optional<std::string> passwordText(const Value& value) {
+    if (value.isString() || value.isInteger() || value.isReal()) return value.description();
+    return std::nullopt;
+}
+
 Value makeLockEntry(const std::string& bundleID, const std::string& password, bool isFolder) {
     return Value(platform::Dictionary{{kBundleID, Value(bundleID)}, {kPassword, Value(password)}, {kIsFolder, Value(isFolder)}});
 }

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ const std::string* stringField(const platform::Value& record, const char* key);
 bool boolField(const platform::Value& record, const char* key);
 // The strings of an array field; elements of other types are skipped.
 std::vector<std::string> stringsField(const platform::Value& record, const char* key);
+
+// The text a stored password (or safety word) is compared and copied as. Only a
+// string, or a number by its text, is a password; a value of any other type is
+// none, so that its description ("1" for a boolean true) never passes for one.
+std::optional<std::string> passwordText(const platform::Value& value);
 
 platform::Value makeLockEntry(const std::string& bundleID, const std::string& password, bool isFolder);
 

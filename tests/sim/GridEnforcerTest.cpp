@@ -10,6 +10,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "sim/Enforcer.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace platform;
@@ -50,7 +52,9 @@ TEST_F(GridEnforcerTest, AccountFollowsTheFileWhenToldAndOnlyThen) {
                                                              "locked: com.apple.mobileslideshow (universal password)",
                                                              "locked: Games (own password)",
                                                              "locked: com.num (universal password)",
-                                                             "last change: locked Games"}));
+                                                             "last change: locked Games",
+                                                             "passwords: universal alphabetic, 1 custom in use",
+                                                             "delayed lock: off"}));
 
     // A new universal password counts once the companion is told about passwords.
     write({{"UniversalPassword", "9999"}, {"Identifiers", Array{entry("Games", Value("9999"))}}});
@@ -73,6 +77,35 @@ TEST_F(GridEnforcerTest, DamagedOrMissingFileLocksNothing) {
     write({{"Identifiers", Value("not a list")}});
     tell("zelt.corvanepro.reload.locked.icons");
     EXPECT_TRUE(enforcer.locks().empty());
+}
+
+TEST_F(GridEnforcerTest, AccountsForPasswordsByCountDelayedLockAndRestarts) {
+    write({{"UniversalPassword", "1234"},
+           {"ShowNumbers", true},
+           {"DelayLock", true},
+           {"Identifiers", Array{entry("a", Value("1234")), entry("b", Value("77")), entry("c", Value("77")),
+                                 entry("d", Value("secret")), entry("e", Value(true))}}});
+    tell("zelt.corvanepro.reload.passwords");
+    EXPECT_EQ(enforcer.universalType(), "numeric");
+    EXPECT_EQ(enforcer.customPasswordsInUse(), 2) << "two different passwords of their own; a boolean is none";
+    auto lines = enforcer.describe();
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+        EXPECT_EQ(line.find("77"), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "passwords: universal numeric, 2 custom in use"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "delayed lock: on"), lines.end());
+
+    // A password of another type is no password: nothing opens with its text.
+    write({{"UniversalPassword", true}, {"Identifiers", Array{entry("a", Value("1"))}}, {"DelayLock", false}});
+    tell("zelt.corvanepro.turn.off.delay");
+    enforcer.restart();
+    enforcer.restart();
+    EXPECT_EQ(enforcer.locks(), (std::vector<Enforcer::Lock>{{"a", false}}));
+    lines = enforcer.describe();
+    std::vector<std::string> tail(lines.end() - 4, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"passwords: no universal password, 1 custom in use",
+                                              "delayed lock: off (cancelled 1 time)", "respring", "respring"}));
 }
 
 } // namespace

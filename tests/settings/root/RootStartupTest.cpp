@@ -250,7 +250,7 @@ TEST_F(RootStartupTest, BannerTakesTheSizeOfTheOrientation) {
     EXPECT_EQ(banner->requestCount(), 1);
 }
 
-TEST_F(RootStartupTest, DestroyedPageStopsObservingAndIsNeverCalledLater) {
+TEST_F(RootStartupTest, DestroyedPageStopsObservingButTheRecordedRebuildIsStillAsked) {
     std::weak_ptr<CorvaneProSettingsAppDelegate> weak;
     {
         auto page = open();
@@ -261,8 +261,11 @@ TEST_F(RootStartupTest, DestroyedPageStopsObservingAndIsNeverCalledLater) {
     auto& center = platform::NotificationCenter::defaultCenter();
     for (const char* name : {kCheckOnAppLoading, kCorvaneDoneWaiting, kCorvaneKillAlerts, kUpdateHomePage})
         EXPECT_EQ(center.observerCount(name), 0u) << name;
-    Automation::wait(1); // the pending overlay went with the page
-    EXPECT_EQ(darwinCount(kGrabInfo), 0u);
+    Automation::wait(1);
+    // The overlay went with the page, but the rebuild that "NewLock" records as
+    // asked for still reaches the provider, once: no later opening would ask again.
+    EXPECT_EQ(darwinCount(kGrabInfo), 1u);
+    EXPECT_EQ(preferences().at("NewLock"), platform::Value("NewMethod"));
 }
 
 TEST_F(RootStartupTest, InitialiserLogsOnceAndRelaysTheProvider) {

@@ -27,8 +27,10 @@ namespace corvane::testing {
 
 // The home page's rows in order, groups left out.
 inline const std::vector<std::string> kHomePageRows = {
-    "All Applications", "All Locked Applications", "Custom Passwords", "Hide Applications",
-    "Launch Hidden Apps", "Other Settings", "Show Password"};
+    "Enable Corvane",     "Ask for Password",   "Enable on Phone",    "Lock Icons",         "Lock Deletion",
+    "Fast Lock",          "All Applications",   "All Locked Applications", "Custom Passwords", "Hide Applications",
+    "Launch Hidden Apps", "Lock All",           "Unlock All",         "Other Settings",     "Numeric Password",
+    "Change Password",    "Change Safety Word", "Show Password"};
 
 class SettingsTest : public DeviceTest {
 protected:

@@ -216,7 +216,7 @@ TEST_F(SetupFormTest, HostHandsEveryBarPressToItsBaseAsButtonOne) {
     EXPECT_EQ(CorvaneSetupController().objectClass().superclass()->name(), "PSSetupController");
 }
 
-TEST_F(SetupFormTest, BackgroundClosesTheFormWithoutNotifying) {
+TEST_F(SetupFormTest, BackgroundClosesTheFormWithoutNotifyingButTheSaveFinishes) {
     fill("blue", "1234", "1234");
     Automation::tap("Save");
     record(kUpdateHomePage);
@@ -230,7 +230,10 @@ TEST_F(SetupFormTest, BackgroundClosesTheFormWithoutNotifying) {
     EXPECT_TRUE(posted.empty());
     Automation::wait(1);
     EXPECT_TRUE(posted.empty()) << "nothing fires into the closed form";
-    EXPECT_FALSE(preferences().count("UniversalPassword"));
+    // What the owner saved is not lost with the form: the save it started finishes.
+    EXPECT_EQ(preferences().at("UniversalPassword"), platform::Value("1234"));
+    EXPECT_EQ(preferences().at("SafetyWord"), platform::Value("blue"));
+    EXPECT_EQ(darwinCount(kReloadPasswords), 1u);
 }
 
 TEST_F(SetupFormTest, BackgroundClosesAnOpenErrorAlert) {
