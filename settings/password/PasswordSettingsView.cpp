@@ -162,9 +162,7 @@ Dictionary PasswordSettingsView::deleteOldPasswordAddNew(const std::string& newP
         auto text = passwordText(password);
         return old && text && *text == *old;
     };
-    Array identifiers;
-    if (const Array* stored = PreferenceStore::getObjectWithKey(std::string("Identifiers"), false).asArray())
-        identifiers = *stored;
+    Array identifiers = arrayOf(PreferenceStore::getObjectWithKey(std::string("Identifiers"), false));
     for (Value& entry : identifiers) {
         const Dictionary* fields = entry.asDictionary();
         if (!fields || !heldOld(entry[kPassword])) continue; // custom passwords stay
@@ -172,9 +170,7 @@ Dictionary PasswordSettingsView::deleteOldPasswordAddNew(const std::string& newP
         rekeyed[kPassword] = Value(newPassword);
         entry = Value(std::move(rekeyed));
     }
-    Array known;
-    if (const Array* stored = PreferenceStore::getObjectWithKey(std::string("CustomPasswords"), false).asArray())
-        known = *stored;
+    Array known = arrayOf(PreferenceStore::getObjectWithKey(std::string("CustomPasswords"), false));
     std::erase_if(known, heldOld);
     known.push_back(Value(newPassword));
     return Dictionary{{"Identifiers", Value(std::move(identifiers))}, {"CustomPasswords", Value(std::move(known))}};

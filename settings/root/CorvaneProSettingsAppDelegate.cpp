@@ -58,12 +58,13 @@ bool lengthAllowed(const std::string& text) {
 
 // Lock all: one lock entry per catalogue record, in catalogue order, all with
 // the universal password; then the change is recorded and announced. Without a
-// catalogue, or without a password to lock with, nothing is written. False when
-// the preference file would not take the entries.
+// catalogue nothing is written. False when nothing could be locked although the
+// catalogue is there: no password to lock with can be read (a damaged file, or
+// a value that is no password), or the file would not take the entries.
 bool lockEveryApplication() {
     if (!Catalogue::exists()) return true;
     auto password = passwordText(PreferenceStore::getObjectWithKey(std::string("UniversalPassword"), false));
-    if (!password) return true;
+    if (!password) return false;
     Array entries, changed;
     for (const Value& record : Catalogue::lockAllRecords()) {
         const std::string* id = stringField(record, kBundleID);
@@ -615,8 +616,7 @@ void CorvaneProSettingsAppDelegate::showNewPassword() {
 
 void CorvaneProSettingsAppDelegate::changePasswordType(const std::string& newPassword) {
     bool numbers = storedBool("ShowNumbers");
-    Array identifiers;
-    if (const Array* stored = getObjectWithKey(std::string("Identifiers"), false).asArray()) identifiers = *stored;
+    Array identifiers = arrayOf(getObjectWithKey(std::string("Identifiers"), false));
     for (Value& entry : identifiers)
         if (const Dictionary* fields = entry.asDictionary()) {
             Dictionary rekeyed = *fields;

@@ -25,6 +25,11 @@ Value makeLockEntry(const std::string& bundleID, const std::string& password, bo
     return Value(platform::Dictionary{{kBundleID, Value(bundleID)}, {kPassword, Value(password)}, {kIsFolder, Value(isFolder)}});
 }
 
+platform::Array arrayOf(const Value& array) {
+    const platform::Array* items = array.asArray();
+    return items ? *items : platform::Array{};
+}
+
 std::vector<Value> dictionariesOf(const Value& array) {
     std::vector<Value> out;
     if (auto a = array.asArray())

@@ -34,6 +34,9 @@ std::optional<std::string> passwordText(const platform::Value& value);
 
 platform::Value makeLockEntry(const std::string& bundleID, const std::string& password, bool isFolder);
 
+// The elements of an array value, in order; none for a value of another type.
+platform::Array arrayOf(const platform::Value& array);
+
 // The dictionaries of an array value, in order; anything else is skipped. An
 // array of the wrong type gives none.
 std::vector<platform::Value> dictionariesOf(const platform::Value& array);

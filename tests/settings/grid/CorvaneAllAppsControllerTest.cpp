@@ -453,6 +453,26 @@ TEST_F(GridPageTest, NothingIsLockedWithoutAnIdentifierOrAPassword) {
     press("Lock");
     EXPECT_TRUE(stored("Identifiers").isAbsent()) << "an entry without a password would open with none";
     EXPECT_TRUE(darwinSince(mark).empty());
+
+    // A stored password of another type is no password: a boolean true must not
+    // lock Photos with its text "1".
+    for (const Value& odd : {Value(true), Value(Array{Value("1234")}), Value(Dictionary{})}) {
+        root->popToRootViewControllerAnimated(false);
+        store("UniversalPassword", odd);
+        openLoaded({app("Photos", "com.apple.mobileslideshow")});
+        mark = DarwinNotifyCenter::shared().history().size();
+        tapTile("Photos");
+        press("Lock");
+        EXPECT_TRUE(stored("Identifiers").isAbsent());
+        EXPECT_TRUE(darwinSince(mark).empty());
+    }
+    // A number is a password by its text.
+    root->popToRootViewControllerAnimated(false);
+    store("UniversalPassword", Value(1234));
+    openLoaded({app("Photos", "com.apple.mobileslideshow")});
+    tapTile("Photos");
+    press("Lock");
+    EXPECT_EQ(stored("Identifiers"), Value(Array{corvane::makeLockEntry("com.apple.mobileslideshow", "1234", false)}));
 }
 
 TEST_F(GridPageTest, RotationClosesThePageAndDisappearingDetachesTheTiles) {

@@ -83,7 +83,7 @@ TEST_F(PreferenceStoreTest, BooleanReadTakesTheStoredValuesTruth) {
 }
 
 TEST_F(PreferenceStoreTest, FirstWriteCreatesTheFileWithOnlyTheGivenEntriesOwnerOnly) {
-    PreferenceStore::writeDictToSave(Dictionary{{"FirstOpened", "Approved"}, {"Version", "1.0"}, {"LockSelf", true}});
+    EXPECT_TRUE(PreferenceStore::writeDictToSave(Dictionary{{"FirstOpened", "Approved"}, {"Version", "1.0"}, {"LockSelf", true}}));
     ASSERT_TRUE(file());
     EXPECT_EQ(*file(), (Dictionary{{"FirstOpened", "Approved"}, {"Version", "1.0"}, {"LockSelf", true}}));
     struct stat st {};
@@ -92,9 +92,9 @@ TEST_F(PreferenceStoreTest, FirstWriteCreatesTheFileWithOnlyTheGivenEntriesOwner
 
     // An empty dictionary still makes a (empty) file; a missing one does nothing.
     platform::FileManager::removeItem(kPreferencePath);
-    PreferenceStore::writeDictToSave(std::nullopt);
+    EXPECT_FALSE(PreferenceStore::writeDictToSave(std::nullopt));
     EXPECT_FALSE(fileExists());
-    PreferenceStore::writeDictToSave(Dictionary{});
+    EXPECT_TRUE(PreferenceStore::writeDictToSave(Dictionary{}));
     EXPECT_EQ(file(), Dictionary{});
 }
 
@@ -168,7 +168,7 @@ TEST_F(PreferenceStoreTest, DamagedFileIsNeverReplaced) {
         const char* name;
         std::function<void()> run;
     } operations[] = {
-        {"writeDictToSave", [] { PreferenceStore::writeDictToSave(Dictionary{{"UniversalPassword", "1234"}}); }},
+        {"writeDictToSave", [] { EXPECT_FALSE(PreferenceStore::writeDictToSave(Dictionary{{"UniversalPassword", "1234"}})) << "reports that nothing was saved"; }},
         {"removeObjectForMyKey", [] { PreferenceStore::removeObjectForMyKey("UniversalPassword"); }},
         {"writeTempLockApps", [] { PreferenceStore::writeTempLockApps(Array{"com.apple.camera"}, false); }},
     };
