@@ -146,6 +146,25 @@ TEST_F(SetupFormTest, SavingStoresExactlyThreeKeysThenClosesAndSwitchesTheRootPa
     EXPECT_EQ(topAlert()->title(), "Enable Corvane Switch");
 }
 
+TEST_F(SetupFormTest, ADamagedFileKeepsTheFormOpenWithASaveError) {
+    const std::string bytes = "<plist><dict><key>FirstOpened</key>";
+    device.writeHostFile(kPreferencePath, bytes);
+    record(kUpdateHomePage);
+    fill("blue", "1234", "1234");
+    save();
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->title(), "Save Error!");
+    EXPECT_EQ(topAlert()->message(), "Your settings could not be saved.");
+    EXPECT_EQ(topAlert()->buttonTitles(), std::vector<std::string>{"Dismiss"});
+    EXPECT_EQ(device.readHostFile(kPreferencePath), bytes) << "the damaged file is left as it is";
+    EXPECT_EQ(darwinCount(kReloadPasswords), 0u);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(root->presentedViewController(), host) << "the form stays open";
+    EXPECT_FALSE(form->loadingHud());
+    Automation::pressButton("Dismiss");
+    EXPECT_EQ(Automation::visiblePage(), form.get());
+}
+
 TEST_F(SetupFormTest, TypedTextCountsWithoutLeavingTheRow) {
     fill("blue", "4321", "");
     ASSERT_TRUE(Automation::tap("Confirm Password"));
