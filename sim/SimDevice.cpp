@@ -1,7 +1,7 @@
 #include "sim/SimDevice.h"
 
 #include "platform/foundation/Device.h"
-#include "platform/foundation/HomeScreen.h"
+#include "platform/foundation/SpringBoard.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Application.h"
 #include "sim/HostFiles.h"
@@ -52,14 +52,17 @@ SimDevice::SimDevice(SimDeviceOptions options) : options_(std::move(options)) {
     }
     front_ = "Settings";
     frontScope_ = std::make_unique<platform::AppContext::Scope>(app(front_));
-    platform::HomeScreen::setRestarter([this] { restartHomeScreen(); });
+    platform::SpringBoard::setRestarter([this] { restartHomeScreen(); });
 }
 
-SimDevice::~SimDevice() { platform::HomeScreen::setRestarter({}); }
+SimDevice::~SimDevice() { platform::SpringBoard::setRestarter({}); }
 
 void SimDevice::restartHomeScreen() {
     platform::AppContext::Scope scope(app("SpringBoard"));
-    platform::RunLoop::main().schedule(0, [this] { enforcer_->restart(); });
+    platform::RunLoop::main().schedule(0, [this] {
+        enforcer_->restart();
+        homeScreen_->relayout();
+    });
 }
 
 void SimDevice::bringToFront(const std::string& name) {

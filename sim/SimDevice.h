@@ -73,8 +73,8 @@ public:
 
 private:
     void layOut();
-    // "killall SpringBoard" on this device: the home screen, and with it the
-    // enforcer, starts again on the next turn of the run loop.
+    // "killall SpringBoard" on this device: the home screen and its companion
+    // start again on the next turn of the run loop, reading the preference file.
     void restartHomeScreen();
 
     SimDeviceOptions options_;

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/DarwinNotifyCenter.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/HomeScreen.h"
+#include "platform/foundation/SpringBoard.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/preferences/ControllerRegistry.h"
@@ -650,7 +650,7 @@ void CorvaneProSettingsAppDelegate::corvaneFast(const Value&, Specifier&) {
 
 void CorvaneProSettingsAppDelegate::prepToRespring() {
     if (save(Dictionary{{"FastLock", Value(!storedBool("FastLock"))}}))
-        HomeScreen::restart(); // "killall SpringBoard": the home screen starts again and reads the new value
+        SpringBoard::restart(); // "killall SpringBoard": the home screen starts again and reads the new value
     cancelRespring();
 }
 

@@ -152,7 +152,9 @@ TEST_F(HomePageScriptTest, TypeChangeWithEachCancelPathItsErrorsAndThenForReal) 
         EXPECT_EQ(run(std::string("set \"NumberPassword\" off\n") + c.steps + "screen\n",
                       {"alert:", "row: Numeric Password"}),
                   std::string("row: Numeric Password [on]\n") + c.shown);
-        if (*c.shown) ASSERT_EQ(run("press \"Dismiss\"\n"), "");
+        if (*c.shown) {
+            ASSERT_EQ(run("press \"Dismiss\"\n"), "");
+        }
         EXPECT_EQ(prefs(), before);
     }
 

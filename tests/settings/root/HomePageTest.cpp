@@ -5,7 +5,7 @@
 // preference file makes of each.
 
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/HomeScreen.h"
+#include "platform/foundation/SpringBoard.h"
 #include "platform/uikit/ActionSheet.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "settings/password/PasswordSettingsView.h"
@@ -29,9 +29,9 @@ Value entry(const std::string& id, const std::string& password, bool folder = fa
 class HomePageTest : public SettingsTest {
 protected:
     HomePageTest() {
-        platform::HomeScreen::setRestarter([this] { ++restarts; });
+        platform::SpringBoard::setRestarter([this] { ++restarts; });
     }
-    ~HomePageTest() override { platform::HomeScreen::setRestarter({}); }
+    ~HomePageTest() override { platform::SpringBoard::setRestarter({}); }
 
     // A device set up with the password "1234" (numeric), "LockSelf" off so
     // that no gate stands in front, and a lock entry of each kind.

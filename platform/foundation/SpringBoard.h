@@ -1,6 +1,7 @@
 #pragma once
-// The home screen as other apps may ask for it: restarting it ("respring") is
-// how a change that the home screen reads only at its start takes effect. No
+// SpringBoard, the home screen, as other apps may ask for it: restarting it
+// ("killall SpringBoard", a respring) is how a change that the home screen reads
+// only at its start takes effect. No
 // process of the machine is signalled and no shell is run: the device that hosts
 // the home screen says how it restarts, and nothing happens while none does.
 
@@ -8,7 +9,7 @@
 
 namespace platform {
 
-class HomeScreen {
+class SpringBoard {
 public:
     using Restarter = std::function<void()>;
 
