@@ -1,6 +1,7 @@
 #include "sim/Driver.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 #include "sim/Commands.h"
 
 #include <cerrno>
@@ -61,7 +62,9 @@ std::optional<std::string> Driver::tokenize(const std::string& line, Arguments& 
 
 std::optional<std::string> Driver::runLine(const std::string& line, std::ostream& out) {
     Arguments words;
-    if (auto error = tokenize(line, words)) return error;
+    // Text enters the device as valid UTF-8: a stray byte becomes U+FFFD here,
+    // so nothing downstream ever holds it.
+    if (auto error = tokenize(platform::validUtf8(line), words)) return error;
     if (words.empty()) return std::nullopt;
     auto it = commands_.find(words.front());
     if (it == commands_.end()) return "unknown command \"" + words.front() + "\" (\"help\" lists the commands)";

@@ -1,6 +1,9 @@
 #pragma once
-// Property-list files through libplist: XML and binary read, XML written (binary
-// when a string holds a character XML cannot carry), every write an atomic replace.
+// Property-list files: the XML and the binary form read exactly, every value
+// written so that it reads back equal by any reader of the platform, and every
+// write an atomic replace. Values a file holds that the platform cannot (an
+// integer beyond 64 bits, a date out of range, garbage in a number) read as
+// opaque values: absent to the system, written back as they stood.
 
 #include "platform/foundation/Value.h"
 
@@ -12,14 +15,21 @@ namespace platform {
 enum class PropertyListFormat { Xml, Binary };
 
 // Limits past which a file is unreadable rather than a danger to its reader.
+// Both forms count the same way: the root is at depth 0, each value inside a
+// container one deeper; every value and every key is a node. The writer refuses
+// what its reader would refuse, so it never writes a file it cannot read back.
 struct PropertyListLimits {
     std::size_t maxFileBytes = 8u << 20;
     std::size_t maxDepth = 64;
     std::size_t maxNodes = 200000;
 };
 
-// Parses property-list bytes. Absent on damage, hostile size or depth, or when
-// the root is no dictionary (for readDictionary*).
+// Dates the platform holds: from 0001-01-01 00:00:00 to the end of 9999-12-31
+// (UTC), as seconds since 2001-01-01. Dates outside read as opaque values.
+inline constexpr double kEarliestDate = -63113904000.0;
+inline constexpr double kEndOfLatestDate = 252423993600.0;
+
+// Parses property-list bytes. Absent on damage, or past a limit.
 std::optional<Value> parsePropertyList(const std::string& bytes, const PropertyListLimits& limits = {});
 
 // Reads a file whose root must be a dictionary. The path is a device path
@@ -27,13 +37,22 @@ std::optional<Value> parsePropertyList(const std::string& bytes, const PropertyL
 std::optional<Dictionary> readDictionaryFile(const std::string& devicePath);
 std::optional<Value> readPropertyListFile(const std::string& devicePath);
 
-// Serialises a value; XML unless a string cannot be carried in XML (or binary is asked for).
+// Serialises a value; XML unless something in it cannot be carried in XML (a
+// control character, a date with a fraction of a second, an opaque value read
+// from a binary file), or binary is asked for and can carry it. Empty when the
+// value cannot be written exactly: text that is not UTF-8, an absent value
+// inside it, a date out of range, nesting, nodes or size past the limits, or
+// opaque values of both forms.
 std::string serializePropertyList(const Value& root, PropertyListFormat format = PropertyListFormat::Xml);
+std::string serializePropertyList(const Dictionary& root, PropertyListFormat format = PropertyListFormat::Xml);
 
 // Atomic replace: temporary file in the same folder (mode 0600), written whole,
 // fsync, rename over the target, fsync of the folder. Keeps 0600 across replaces.
-// False on any failure; the target is then untouched.
+// False on any failure, or when the value cannot be written exactly; the target
+// is then untouched.
 bool writePropertyListFile(const std::string& devicePath, const Value& root,
+                           PropertyListFormat format = PropertyListFormat::Xml);
+bool writePropertyListFile(const std::string& devicePath, const Dictionary& root,
                            PropertyListFormat format = PropertyListFormat::Xml);
 
 // The same atomic replace for raw bytes at a host path.

@@ -64,7 +64,8 @@ bool Value::truthValue() const {
 
 std::string Value::description() const {
     switch (kind()) {
-    case Kind::Absent: return "(null)";
+    case Kind::Absent:
+    case Kind::Opaque: return "(null)";
     case Kind::Boolean: return *asBoolean() ? "1" : "0";
     case Kind::Integer: return std::to_string(*asInteger());
     case Kind::Real: return shortestReal(*asReal());
@@ -98,6 +99,72 @@ const Value& Value::operator[](const std::string& key) const {
     if (!d) return absent;
     auto it = d->find(key);
     return it == d->end() ? absent : it->second;
+}
+
+namespace {
+
+// Length of the well-formed sequence at `at`, or 0 with `subpart` set to the
+// number of bytes to replace by one U+FFFD (Unicode's maximal subpart).
+std::size_t wellFormedAt(std::string_view s, std::size_t at, std::size_t& subpart) {
+    auto c = static_cast<unsigned char>(s[at]);
+    subpart = 1;
+    if (c < 0x80) return 1;
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF; // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F; // no surrogate halves
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        if (at + k >= s.size()) return 0;
+        auto cc = static_cast<unsigned char>(s[at + k]);
+        if (k == 1 ? (cc < lo || cc > hi) : (cc < 0x80 || cc > 0xBF)) return 0;
+        subpart = k + 1;
+    }
+    return len;
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view s) {
+    std::size_t i = 0, subpart;
+    while (i < s.size()) {
+        // ASCII runs are by far the commonest text.
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = wellFormedAt(s, i, subpart);
+        if (!len) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string validUtf8(std::string_view s) {
+    if (isValidUtf8(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 8);
+    std::size_t i = 0, subpart;
+    while (i < s.size()) {
+        std::size_t len = wellFormedAt(s, i, subpart);
+        if (len) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            i += subpart;
+        }
+    }
+    return out;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -26,9 +27,21 @@ struct Date {
     bool operator==(const Date&) const = default;
 };
 
+// A value a property-list file holds that the platform cannot: an integer beyond
+// 64 bits, a date out of range, garbage where a number belongs. It reads as
+// absent to every typed access, and a rewrite of the file puts it back exactly
+// as it stood, so keeping a file never changes what the system never wrote.
+struct Opaque {
+    enum class Form { Xml, Binary };
+    Form form = Form::Xml;
+    std::string element; // XML: the element's name ("integer", "date", ...)
+    std::string bytes;   // XML: the element's text; binary: the object as it stood
+    bool operator==(const Opaque&) const = default;
+};
+
 class Value {
 public:
-    enum class Kind { Absent, Boolean, Integer, Real, String, Date, Data, Array, Dictionary };
+    enum class Kind { Absent, Boolean, Integer, Real, String, Date, Data, Array, Dictionary, Opaque };
 
     Value() = default;
     Value(bool b) : v_(b) {}
@@ -41,6 +54,7 @@ public:
     Value(platform::Data d) : v_(std::move(d)) {}
     Value(platform::Array a) : v_(std::move(a)) {}
     Value(platform::Dictionary d) : v_(std::move(d)) {}
+    Value(platform::Opaque o) : v_(std::move(o)) {}
 
     Kind kind() const { return static_cast<Kind>(v_.index()); }
     bool isAbsent() const { return kind() == Kind::Absent; }
@@ -50,6 +64,7 @@ public:
     bool isString() const { return kind() == Kind::String; }
     bool isArray() const { return kind() == Kind::Array; }
     bool isDictionary() const { return kind() == Kind::Dictionary; }
+    bool isOpaque() const { return kind() == Kind::Opaque; }
     explicit operator bool() const { return !isAbsent(); }
 
     // Typed access: a pointer to the held value, or null when the value is of
@@ -62,6 +77,7 @@ public:
     const platform::Data* asData() const { return std::get_if<platform::Data>(&v_); }
     const platform::Array* asArray() const { return std::get_if<platform::Array>(&v_); }
     const platform::Dictionary* asDictionary() const { return std::get_if<platform::Dictionary>(&v_); }
+    const platform::Opaque* asOpaque() const { return std::get_if<platform::Opaque>(&v_); }
     platform::Array* asArray() { return std::get_if<platform::Array>(&v_); }
     platform::Dictionary* asDictionary() { return std::get_if<platform::Dictionary>(&v_); }
 
@@ -73,7 +89,7 @@ public:
 
     // What the "%@" format makes of the value: a string unchanged, an integer as
     // decimal text, a real as its shortest decimal text, a boolean as "1" or "0".
-    // Absent gives "(null)"; containers give a readable property-list-like text.
+    // Absent and opaque give "(null)"; containers give a readable property-list-like text.
     std::string description() const;
 
     // A key of a dictionary value; absent when this is no dictionary or the key is missing.
@@ -83,12 +99,18 @@ public:
 
 private:
     std::variant<std::monostate, bool, std::int64_t, double, std::string, platform::Date,
-                 platform::Data, platform::Array, platform::Dictionary>
+                 platform::Data, platform::Array, platform::Dictionary, platform::Opaque>
         v_;
 };
 
 // Writes the description; this is how logs and test failures show a value.
 std::ostream& operator<<(std::ostream& out, const Value& value);
+
+// Text as it may enter the system: valid UTF-8, each ill-formed sequence (a
+// stray byte, an overlong form, a surrogate half, a cut-off sequence) replaced
+// by U+FFFD as Unicode's "maximal subpart" rule says. Valid text is unchanged.
+std::string validUtf8(std::string_view bytes);
+bool isValidUtf8(std::string_view bytes);
 
 // Length in UTF-16 code units, as the platform measures text.
 std::size_t utf16Length(const std::string& utf8);

@@ -17,8 +17,9 @@ PreferenceStore::Load PreferenceStore::load(Dictionary& out) {
 }
 
 bool PreferenceStore::save(const Dictionary& dict) {
-    // On failure the old file stays whole.
-    return platform::writePropertyListFile(kPreferencePath, Value(dict));
+    // On failure the old file stays whole. A value the file cannot hold exactly
+    // is refused before the file is touched.
+    return platform::writePropertyListFile(kPreferencePath, dict);
 }
 
 Dictionary PreferenceStore::readAll() {
@@ -32,7 +33,9 @@ Value PreferenceStore::getObjectWithKey(const std::optional<std::string>& key, b
     Dictionary dict = readAll();
     auto it = dict.find(*key);
     if (isBool) return Value(it != dict.end() && it->second.truthValue());
-    return it == dict.end() ? Value() : it->second;
+    // A value the platform cannot hold (kept only to be written back) is absent.
+    if (it == dict.end() || it->second.isOpaque()) return {};
+    return std::move(it->second);
 }
 
 bool PreferenceStore::writeDictToSave(const std::optional<Dictionary>& entries) {

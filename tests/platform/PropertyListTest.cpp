@@ -162,18 +162,15 @@ TEST(PropertyListTest, TextThatXmlCannotCarryForcesTheBinaryFormat) {
         const char* name;
         std::string text;
         bool binary;
-        bool validUtf8;
     } cases[] = {
-        {"plain", "1234", false, true},
-        {"tab and line feed", "a\tb\nc", false, true},
-        {"markup characters", "<&>", false, true},
-        {"control character", "ab\x01" "cd", true, true},
-        {"escape", "\x1b[0m", true, true},
-        {"carriage return", "line\r", true, true},
-        {"non-character", "\xEF\xBF\xBF", true, true},
-        {"lone surrogate half", "\xED\xA0\x80", true, false},
-        {"overlong slash", "\xC0\xAF", true, false},
-        {"not UTF-8", "\xFF\xFE", true, false},
+        {"plain", "1234", false},
+        {"tab and line feed", "a\tb\nc", false},
+        {"markup characters", "<&>]]>", false},
+        {"control character", "ab\x01" "cd", true},
+        {"escape", "\x1b[0m", true},
+        {"carriage return", "line\r", true},
+        {"NUL", std::string("Pass\0word", 9), true},
+        {"non-character", "\xEF\xBF\xBF", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,14 +178,43 @@ TEST(PropertyListTest, TextThatXmlCannotCarryForcesTheBinaryFormat) {
             Value root = asKey ? Value(Dictionary{{c.text, "v"}}) : Value(Dictionary{{"Password", c.text}});
             std::string bytes = serializePropertyList(root);
             EXPECT_EQ(bytes.rfind("bplist00", 0) == 0, c.binary) << (asKey ? "as key" : "as value");
-            // Whatever the form, reading it back never fails; text that is valid
-            // UTF-8 comes back unchanged.
             auto back = parsePropertyList(bytes);
             ASSERT_TRUE(back);
-            if (c.validUtf8) {
-                EXPECT_EQ(*back, root);
-            }
+            EXPECT_EQ(*back, root);
         }
+    }
+}
+
+TEST(PropertyListTest, TextThatIsNotUtf8IsRefusedByTheWriter) {
+    // Nothing the readers hand out is ever like this (see validUtf8); a value
+    // built with it would not read back equal, so it is never written.
+    const std::string cases[] = {"\xFF" "ab", "\xC0\x80", "\xED\xA0\x80", "ab\xE2\x82", "\xF4\x90\x80\x80"};
+    for (const auto& text : cases) {
+        for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+            EXPECT_EQ(serializePropertyList(Dictionary{{"Name", text}}, format), "");
+            EXPECT_EQ(serializePropertyList(Dictionary{{text, "v"}}, format), "");
+            EXPECT_EQ(serializePropertyList(Value(Array{Dictionary{{"BundleID", text}}}), format), "");
+        }
+    }
+}
+
+TEST(PropertyListTest, ValidUtf8ReplacesEachMaximalSubpart) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain \xC3\xA9 \xF0\x9F\x98\x80", "plain \xC3\xA9 \xF0\x9F\x98\x80"},
+        {"\xFF" "ab", "\xEF\xBF\xBD" "ab"},
+        {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},           // overlong NUL: two stray bytes
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate half
+        {"a\xE2\x82", "a\xEF\xBF\xBD"},                          // cut-off sequence: one
+        {"\xE2\x82" "b", "\xEF\xBF\xBD" "b"},
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // past U+10FFFF
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(validUtf8(c.in), c.out);
+        EXPECT_TRUE(isValidUtf8(validUtf8(c.in)));
+        EXPECT_EQ(isValidUtf8(c.in), c.in == c.out);
     }
 }
 
@@ -224,11 +250,65 @@ TEST(PropertyListTest, HostileInputIsUnreadableNotADanger) {
         {"set reference bomb", referenceBomb(0xC)},
         {"reference bomb as a key", keyBomb()},
         {"array holding itself", cycle.build(0)},
-        {"key holding a NUL", binaryKey(false)},
-        {"UTF-16 key holding a NUL", binaryKey(true)},
+        {"NUL byte in XML", std::string("<plist><dict><key>k</key><string>a") + '\0' + "b</string></dict></plist>"},
+        {"NUL as a character reference", "<plist><dict><key>k</key><string>a&#x00;b</string></dict></plist>"},
+        {"unknown element", "<plist><dict><key>k</key><strong>a</strong></dict></plist>"},
+        {"key without a value", "<plist><dict><key>k</key></dict></plist>"},
+        {"two roots", "<plist><dict/><dict/></plist>"},
         {"array claiming 2^40 elements", hugeCount.build(0)},
     };
     for (const auto& c : cases) EXPECT_FALSE(parsePropertyList(c.bytes)) << c.name;
+}
+
+TEST(PropertyListTest, BothFormsAndTheWriterShareOneNestingLimit) {
+    // The root is at depth 0; the limit is 64. What the writer accepts, both
+    // readers read; what either reader refuses, the writer never writes.
+    auto nested = [](int depth) {
+        Value v = Array{};
+        for (int i = 1; i < depth; ++i) v = Array{v};
+        return Value(Dictionary{{"k", v}}); // the innermost array is at `depth`
+    };
+    for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+        std::string ok = serializePropertyList(nested(64), format);
+        ASSERT_NE(ok, "");
+        EXPECT_EQ(parsePropertyList(ok), nested(64));
+        EXPECT_EQ(serializePropertyList(nested(65), format), "");
+    }
+    // Files made by others: deepXml(n) and deepBinary(n) hold their deepest value at n and n + 1.
+    EXPECT_TRUE(parsePropertyList(deepXml(64)));
+    EXPECT_FALSE(parsePropertyList(deepXml(65)));
+    EXPECT_TRUE(parsePropertyList(deepBinary(63)));
+    EXPECT_FALSE(parsePropertyList(deepBinary(64)));
+    // The same nesting with a value only the binary form carries: still readable
+    // after the rewrite, which is binary.
+    Value deep = nested(64);
+    (*deep.asDictionary())["Password"] = "a\x01";
+    std::string rewritten = serializePropertyList(deep);
+    ASSERT_EQ(rewritten.rfind("bplist00", 0), 0u);
+    EXPECT_EQ(parsePropertyList(rewritten), deep);
+}
+
+TEST(PropertyListTest, NodeAndSizeLimitsHoldForTheWriterToo) {
+    PropertyListLimits limits;
+    // The root, its key, the array and its items: one node too many.
+    Array many(limits.maxNodes - 2, Value(1));
+    EXPECT_EQ(serializePropertyList(Dictionary{{"k", many}}), "");
+    many.pop_back();
+    std::string ok = serializePropertyList(Dictionary{{"k", many}}, PropertyListFormat::Binary);
+    ASSERT_NE(ok, "");
+    EXPECT_TRUE(parsePropertyList(ok));
+    // Larger than a file the reader accepts.
+    EXPECT_EQ(serializePropertyList(Dictionary{{"Blob", Data{std::vector<std::uint8_t>(9u << 20)}}}), "");
+}
+
+TEST(PropertyListTest, BinaryKeysAndStringsKeepTheirNul) {
+    // libplist aborted on such a key and cut such a string; plistlib and the
+    // platform read both whole.
+    for (bool utf16 : {false, true}) {
+        auto read = parsePropertyList(binaryKey(utf16));
+        ASSERT_TRUE(read) << utf16;
+        EXPECT_EQ((*read)[std::string("Pass\0word", 9)], Value("1234"));
+    }
 }
 
 TEST(PropertyListTest, LimitsLeaveHonestFilesAlone) {
@@ -259,12 +339,13 @@ TEST(PropertyListTest, LimitsLeaveHonestFilesAlone) {
     EXPECT_FALSE(parsePropertyList(serializePropertyList(sampleDictionary()), small));
 }
 
-TEST(PropertyListTest, DatesOutOfEveryRangeReadAndWriteBackWithoutHarm) {
+TEST(PropertyListTest, DatesOutOfRangeReadAsOpaqueAndWriteBackAsTheyStood) {
     // Only a peer's own keys hold dates; whatever their value, they must not
-    // stop the file from being read and written back.
+    // stop the file from being read and written back unchanged.
     BinaryPlist p;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
-    const double odd[] = {1e300, -1e300, std::nan(""), 4e9, -4e9, 600000000};
+    const double odd[] = {1e300, -1e300, std::nan(""), kEndOfLatestDate, kEarliestDate - 1, // out of range
+                          4e9, -4e9, 600000000.25, kEarliestDate};                              // held
     for (std::size_t i = 0; i < std::size(odd); ++i) {
         auto key = p.string("Date" + std::to_string(i));
         entries.emplace_back(key, p.date(odd[i]));
@@ -272,12 +353,25 @@ TEST(PropertyListTest, DatesOutOfEveryRangeReadAndWriteBackWithoutHarm) {
     auto read = parsePropertyList(p.build(p.dictionary(entries)));
     ASSERT_TRUE(read);
     ASSERT_EQ(read->asDictionary()->size(), std::size(odd));
-    for (const auto& [key, value] : *read->asDictionary()) EXPECT_TRUE(value.asDate()) << key;
-
-    auto again = parsePropertyList(serializePropertyList(*read));
+    for (std::size_t i = 0; i < std::size(odd); ++i) {
+        const Value& v = (*read)["Date" + std::to_string(i)];
+        SCOPED_TRACE(i);
+        if (i < 5) {
+            ASSERT_TRUE(v.isOpaque());
+            EXPECT_FALSE(v.asDate());
+        } else {
+            EXPECT_EQ(v, Value(Date{odd[i]}));
+        }
+    }
+    // Opaque binary values and a fraction of a second need the binary form.
+    std::string bytes = serializePropertyList(*read);
+    ASSERT_EQ(bytes.rfind("bplist00", 0), 0u);
+    auto again = parsePropertyList(bytes);
     ASSERT_TRUE(again);
-    for (const auto& [key, value] : *again->asDictionary()) EXPECT_TRUE(value.asDate()) << key;
-    EXPECT_EQ((*again)["Date5"], Value(Date{600000000}));
+    EXPECT_EQ(*again, *read);
+    // A date out of range that the system itself would write is refused.
+    EXPECT_EQ(serializePropertyList(Dictionary{{"When", Date{1e300}}}), "");
+    EXPECT_EQ(serializePropertyList(Dictionary{{"When", Date{std::nan("")}}}), "");
 }
 
 class PropertyListFileTest : public DeviceTest {};

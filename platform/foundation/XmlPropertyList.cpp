@@ -1,0 +1,445 @@
+#include "platform/foundation/XmlPropertyList.h"
+
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
+                                   pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+
+// ---- Dates: days of the proleptic Gregorian calendar (H. Hinnant's algorithm).
+
+constexpr std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+constexpr std::int64_t kReferenceDay = daysFromCivil(2001, 1, 1);
+
+std::string_view trimmed(std::string_view s) {
+    constexpr const char* kSpace = " \t\n\r";
+    auto first = s.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
+}
+
+bool digitsAt(std::string_view s, std::size_t at, std::size_t count, unsigned& out) {
+    out = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        char c = s[at + k];
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + static_cast<unsigned>(c - '0');
+    }
+    return true;
+}
+
+std::optional<double> parseDate(std::string_view s) {
+    s = trimmed(s);
+    unsigned y, mo, d, h, mi, se;
+    if (s.size() != 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || s[19] != 'Z')
+        return std::nullopt;
+    if (!digitsAt(s, 0, 4, y) || !digitsAt(s, 5, 2, mo) || !digitsAt(s, 8, 2, d) || !digitsAt(s, 11, 2, h) ||
+        !digitsAt(s, 14, 2, mi) || !digitsAt(s, 17, 2, se))
+        return std::nullopt;
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || se > 59) return std::nullopt;
+    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kDays[mo - 1] + (mo == 2 && leap)) return std::nullopt;
+    const std::int64_t days = daysFromCivil(y, mo, d) - kReferenceDay;
+    return static_cast<double>(days * 86400 + h * 3600 + mi * 60 + se);
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view s) {
+    s = trimmed(s);
+    bool plus = !s.empty() && s[0] == '+';
+    if (plus) s.remove_prefix(1);
+    if (s.empty() || (plus && s[0] == '-')) return std::nullopt;
+    std::int64_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 10);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<double> parseReal(std::string_view s) {
+    s = trimmed(s);
+    bool plus = !s.empty() && s[0] == '+';
+    if (plus) s.remove_prefix(1);
+    if (s.empty() || (plus && s[0] == '-')) return std::nullopt;
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+int base64Digit(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+// Base64 with white space anywhere and the padding that ends it, as the
+// platform writes it; anything else is no data this reader can vouch for.
+std::optional<std::vector<std::uint8_t>> parseData(std::string_view s) {
+    std::vector<std::uint8_t> out;
+    out.reserve(s.size() * 3 / 4);
+    std::uint32_t acc = 0;
+    int bits = 0, digits = 0, padding = 0;
+    for (char c : s) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        int v = base64Digit(c);
+        if (v < 0 || padding) return std::nullopt;
+        acc = (acc << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        ++digits;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
+        }
+    }
+    if ((digits + padding) % 4 != 0 || padding > 2) return std::nullopt;
+    return out;
+}
+
+// ---- Reading.
+
+// Cheap checks on the raw bytes before the parser builds anything: the parser
+// makes at most one node per '<', so counting them bounds its memory; a NUL,
+// written or as a character reference, would silently cut the text it is in.
+bool withinLimits(std::string_view bytes, const PropertyListLimits& limits) {
+    if (std::memchr(bytes.data(), '\0', bytes.size())) return false;
+    std::size_t tags = 0;
+    for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '<', bytes.data() + bytes.size() - p)));
+         ++p)
+        if (++tags > 2 * limits.maxNodes + 16) return false;
+    for (std::size_t i = bytes.find("&#"); i != std::string_view::npos; i = bytes.find("&#", i + 2)) {
+        std::size_t k = i + 2;
+        bool hex = k < bytes.size() && (bytes[k] == 'x' || bytes[k] == 'X');
+        if (hex) ++k;
+        while (k < bytes.size() && bytes[k] == '0') ++k;
+        if (k < bytes.size() && bytes[k] == ';' && k > i + 2 + hex) return false;
+    }
+    return true;
+}
+
+class Reader {
+public:
+    explicit Reader(const PropertyListLimits& limits) : limits_(limits) {}
+
+    std::optional<Value> value(pugi::xml_node node, std::size_t depth) {
+        if (++nodes_ > limits_.maxNodes || depth > limits_.maxDepth) return std::nullopt;
+        const char* name = node.name();
+        switch (name[0]) {
+        case 'd':
+            if (!std::strcmp(name, "dict")) return dictionary(node, depth);
+            if (!std::strcmp(name, "date")) {
+                if (!leafText(node)) return std::nullopt;
+                if (auto d = parseDate(text_)) return Value(Date{*d});
+                return opaque(name);
+            }
+            if (!std::strcmp(name, "data")) {
+                if (!leafText(node)) return std::nullopt;
+                if (auto d = parseData(text_)) return Value(Data{std::move(*d)});
+                return opaque(name);
+            }
+            break;
+        case 'a':
+            if (!std::strcmp(name, "array")) {
+                Array a;
+                for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+                    if (child.type() != pugi::node_element) continue;
+                    auto item = value(child, depth + 1);
+                    if (!item) return std::nullopt;
+                    a.push_back(std::move(*item));
+                }
+                return Value(std::move(a));
+            }
+            break;
+        case 's':
+            if (!std::strcmp(name, "string")) {
+                if (!leafText(node)) return std::nullopt;
+                return Value(validUtf8(text_));
+            }
+            break;
+        case 'i':
+            if (!std::strcmp(name, "integer")) {
+                if (!leafText(node)) return std::nullopt;
+                if (auto i = parseInteger(text_)) return Value(*i);
+                return opaque(name);
+            }
+            break;
+        case 'r':
+            if (!std::strcmp(name, "real")) {
+                if (!leafText(node)) return std::nullopt;
+                if (auto r = parseReal(text_)) return Value(*r);
+                return opaque(name);
+            }
+            break;
+        case 't':
+            if (!std::strcmp(name, "true")) return Value(true);
+            break;
+        case 'f':
+            if (!std::strcmp(name, "false")) return Value(false);
+            break;
+        }
+        return std::nullopt;
+    }
+
+private:
+    const PropertyListLimits& limits_;
+    std::size_t nodes_ = 0;
+    std::string text_;
+
+    // The text of a leaf element, comments left out and CDATA sections joined
+    // in, as every XML reader gives it. False when it holds an element.
+    bool leafText(pugi::xml_node node) {
+        text_.assign(node.value());
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element) return false;
+            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text_ += child.value();
+        }
+        return true;
+    }
+
+    Value opaque(const char* element) { return Opaque{Opaque::Form::Xml, element, text_}; }
+
+    std::optional<Value> dictionary(pugi::xml_node node, std::size_t depth) {
+        Dictionary dict;
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element) continue;
+            if (std::strcmp(child.name(), "key") != 0 || !leafText(child) || ++nodes_ > limits_.maxNodes)
+                return std::nullopt;
+            std::string key = validUtf8(text_);
+            pugi::xml_node item = child.next_sibling();
+            while (item && item.type() != pugi::node_element) item = item.next_sibling();
+            if (!item) return std::nullopt;
+            auto v = value(item, depth + 1);
+            if (!v) return std::nullopt;
+            dict.insert_or_assign(std::move(key), std::move(*v)); // a repeated key: the last one holds
+            child = item;
+        }
+        return Value(std::move(dict));
+    }
+};
+
+// ---- Writing.
+
+void escapeInto(std::string& out, std::string_view s) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char* entity = nullptr;
+        switch (s[i]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '\r': entity = "&#13;"; break; // only in an opaque value's text: a reader turns a bare one into '\n'
+        default: continue;
+        }
+        out.append(s.substr(from, i - from));
+        out += entity;
+        from = i + 1;
+    }
+    out.append(s.substr(from));
+}
+
+class Writer {
+public:
+    Writer() {
+        out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+               "<plist version=\"1.0\">\n";
+    }
+
+    std::string finish() {
+        out_ += "</plist>\n";
+        return std::move(out_);
+    }
+
+    void value(const Value& v, std::size_t depth) {
+        indent(depth);
+        switch (v.kind()) {
+        case Value::Kind::Boolean: out_ += *v.asBoolean() ? "<true/>\n" : "<false/>\n"; return;
+        case Value::Kind::Integer: {
+            char buf[24];
+            auto end = std::to_chars(buf, buf + sizeof buf, *v.asInteger()).ptr;
+            element("integer", std::string_view(buf, static_cast<std::size_t>(end - buf)));
+            return;
+        }
+        case Value::Kind::Real: element("real", realText(*v.asReal())); return;
+        case Value::Kind::String: element("string", *v.asString()); return;
+        case Value::Kind::Date: element("date", dateText(v.asDate()->secondsSinceReference)); return;
+        case Value::Kind::Data: element("data", base64(v.asData()->bytes)); return;
+        case Value::Kind::Opaque: element(v.asOpaque()->element, v.asOpaque()->bytes); return;
+        case Value::Kind::Array: {
+            if (v.asArray()->empty()) {
+                out_ += "<array/>\n";
+                return;
+            }
+            out_ += "<array>\n";
+            for (const auto& item : *v.asArray()) value(item, depth + 1);
+            indent(depth);
+            out_ += "</array>\n";
+            return;
+        }
+        case Value::Kind::Dictionary: dictionaryBody(*v.asDictionary(), depth); return;
+        case Value::Kind::Absent: return; // refused before writing
+        }
+    }
+
+    void dictionary(const Dictionary& d, std::size_t depth) {
+        indent(depth);
+        dictionaryBody(d, depth);
+    }
+
+private:
+    std::string out_;
+
+    void indent(std::size_t depth) { out_.append(depth, '\t'); }
+
+    void element(std::string_view name, std::string_view text) {
+        out_ += '<';
+        out_ += name;
+        out_ += '>';
+        escapeInto(out_, text);
+        out_ += "</";
+        out_ += name;
+        out_ += ">\n";
+    }
+
+    void dictionaryBody(const Dictionary& d, std::size_t depth) {
+        if (d.empty()) {
+            out_ += "<dict/>\n";
+            return;
+        }
+        out_ += "<dict>\n";
+        for (const auto& [key, item] : d) {
+            indent(depth + 1);
+            element("key", key);
+            value(item, depth + 1);
+        }
+        indent(depth);
+        out_ += "</dict>\n";
+    }
+
+    static std::string realText(double r) {
+        if (std::isnan(r)) return "nan";
+        if (std::isinf(r)) return r < 0 ? "-inf" : "inf";
+        char buf[32];
+        auto end = std::to_chars(buf, buf + sizeof buf, r).ptr;
+        return std::string(buf, end);
+    }
+
+    static std::string dateText(double seconds) {
+        auto total = static_cast<std::int64_t>(seconds);
+        std::int64_t days = total / 86400, rest = total % 86400;
+        if (rest < 0) {
+            rest += 86400;
+            --days;
+        }
+        std::int64_t y;
+        unsigned m, d;
+        civilFromDays(days + kReferenceDay, y, m, d);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(y), m, d,
+                      static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+        return buf;
+    }
+
+    static std::string base64(const std::vector<std::uint8_t>& b) {
+        static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        out.reserve((b.size() + 2) / 3 * 4);
+        for (std::size_t i = 0; i < b.size(); i += 3) {
+            std::uint32_t n = static_cast<std::uint32_t>(b[i]) << 16;
+            if (i + 1 < b.size()) n |= static_cast<std::uint32_t>(b[i + 1]) << 8;
+            if (i + 2 < b.size()) n |= b[i + 2];
+            out += kDigits[(n >> 18) & 63];
+            out += kDigits[(n >> 12) & 63];
+            out += i + 1 < b.size() ? kDigits[(n >> 6) & 63] : '=';
+            out += i + 2 < b.size() ? kDigits[n & 63] : '=';
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+std::optional<Value> XmlPropertyList::read(std::string& bytes, const PropertyListLimits& limits) {
+    if (!withinLimits(bytes, limits)) return std::nullopt;
+    pugi::xml_document doc;
+    if (!doc.load_buffer_inplace(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto)) return std::nullopt;
+    pugi::xml_node root = doc.document_element();
+    if (root && !std::strcmp(root.name(), "plist")) {
+        pugi::xml_node only;
+        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element) continue;
+            if (only) return std::nullopt;
+            only = child;
+        }
+        root = only;
+    }
+    if (!root) return std::nullopt;
+    return Reader(limits).value(root, 0);
+}
+
+std::string XmlPropertyList::write(const Value& root) {
+    Writer w;
+    w.value(root, 0);
+    return w.finish();
+}
+
+std::string XmlPropertyList::write(const Dictionary& root) {
+    Writer w;
+    w.dictionary(root, 0);
+    return w.finish();
+}
+
+bool XmlPropertyList::canCarry(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 && c != '\t' && c != '\n') return false;
+        // U+FFFE and U+FFFF are EF BF BE and EF BF BF.
+        if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE)
+            return false;
+    }
+    return true;
+}
+
+bool XmlPropertyList::canCarry(const Date& date) {
+    return std::floor(date.secondsSinceReference) == date.secondsSinceReference;
+}
+
+bool XmlPropertyList::isOpaqueElement(std::string_view name) {
+    return name == "integer" || name == "real" || name == "date" || name == "data";
+}
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+// The XML property-list form, read with pugixml and written by our own small
+// writer. Numbers and dates are read from their text by the form's own rules
+// (decimal integers with an optional sign; reals; dates as
+// YYYY-MM-DDTHH:MM:SSZ); text that breaks those rules reads as an opaque value
+// and is written back as it stood. Every string and key read is valid UTF-8.
+
+#include "platform/foundation/PropertyList.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class XmlPropertyList {
+public:
+    // Parses in place: the bytes are used as the parser's buffer and left changed.
+    // Absent on damage or past a limit.
+    static std::optional<Value> read(std::string& bytes, const PropertyListLimits& limits);
+
+    // The bytes of a value that was first found writable in this form.
+    static std::string write(const Value& root);
+    static std::string write(const Dictionary& root);
+
+    // True when a strict XML reader gives the (valid UTF-8) text back unchanged:
+    // no control character other than tab and line feed (a carriage return
+    // comes back as a line feed), no U+FFFE or U+FFFF.
+    static bool canCarry(std::string_view text);
+    // True when the date is a whole second, which is all the XML form holds.
+    static bool canCarry(const Date& date);
+    // The element names an opaque value of this form may have.
+    static bool isOpaqueElement(std::string_view name);
+};
+
+} // namespace platform

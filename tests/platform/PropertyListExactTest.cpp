@@ -1,0 +1,355 @@
+// Exact reading and writing, checked against Python's plistlib (and libplist)
+// as independent peers: every value the writer accepts reads back equal in both
+// forms, and numbers, dates and text read from files by the form's own rules.
+
+#include "platform/foundation/PropertyList.h"
+
+#include "support/PythonPeer.h"
+#include "support/TestDevice.h"
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+
+using namespace platform;
+using corvane::testing::DeviceTest;
+using corvane::testing::runPython;
+
+namespace {
+
+std::string hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+// One line of text per value that the Python side makes the same way from what
+// plistlib reads (see kCanonical): types, exact bits of reals, UTF-8 of text.
+std::string canonical(const Value& v) {
+    switch (v.kind()) {
+    case Value::Kind::Boolean: return *v.asBoolean() ? "T" : "F";
+    case Value::Kind::Integer: return "i" + std::to_string(*v.asInteger());
+    case Value::Kind::Real: {
+        std::ostringstream out;
+        out << "r" << std::hex << std::bit_cast<std::uint64_t>(*v.asReal());
+        return out.str();
+    }
+    case Value::Kind::String: return "s" + hex(*v.asString());
+    case Value::Kind::Date: {
+        std::ostringstream out;
+        out << "t" << std::llround(v.asDate()->secondsSinceReference * 1e6);
+        return out.str();
+    }
+    case Value::Kind::Data: {
+        const auto& b = v.asData()->bytes;
+        return "d" + hex(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    }
+    case Value::Kind::Array: {
+        std::string out = "[";
+        for (const auto& item : *v.asArray()) out += canonical(item) + ",";
+        return out + "]";
+    }
+    case Value::Kind::Dictionary: {
+        std::string out = "{";
+        for (const auto& [key, item] : *v.asDictionary()) out += hex(key) + ":" + canonical(item) + ",";
+        return out + "}";
+    }
+    default: return "?";
+    }
+}
+
+constexpr const char* kCanonical = R"(
+import datetime, plistlib, struct, sys
+EPOCH = datetime.datetime(2001, 1, 1)
+def canon(v):
+    if isinstance(v, bool): return "T" if v else "F"
+    if isinstance(v, int): return "i%d" % v
+    if isinstance(v, float): return "r%x" % struct.unpack(">Q", struct.pack(">d", v))[0]
+    if isinstance(v, str): return "s" + v.encode("utf-8", "surrogatepass").hex()
+    if isinstance(v, datetime.datetime): return "t%d" % ((v - EPOCH) // datetime.timedelta(microseconds=1))
+    if isinstance(v, bytes): return "d" + v.hex()
+    if isinstance(v, list): return "[" + "".join(canon(x) + "," for x in v) + "]"
+    if isinstance(v, dict):
+        keys = sorted(v, key=lambda k: k.encode("utf-8", "surrogatepass"))
+        return "{" + "".join(k.encode("utf-8", "surrogatepass").hex() + ":" + canon(v[k]) + "," for k in keys) + "}"
+    return "?" + repr(v)
+def load(path):
+    try:
+        with open(path, "rb") as f:
+            return canon(plistlib.load(f))
+    except Exception as e:
+        return "error " + type(e).__name__
+)";
+
+// Random values of every kind the writer accepts, with the text and numbers
+// that have gone wrong before: control characters, NUL, markup, non-BMP text,
+// U+FFFF, integer and date edges, reals that print oddly.
+class ValueMaker {
+public:
+    explicit ValueMaker(unsigned seed) : rng_(seed) {}
+
+    Value make(int depth) {
+        switch (pick(depth > 3 ? 7 : 9)) {
+        case 0: return Value(pick(2) == 0);
+        case 1: return Value(pickFrom(kIntegers));
+        case 2: return Value(pickFrom(kReals));
+        case 3:
+        case 4: return Value(text());
+        case 5: {
+            double whole = pickFrom(kDates);
+            return Value(Date{pick(3) == 0 && whole + 0.5 < kEndOfLatestDate ? whole + 0.5 : whole});
+        }
+        case 6: {
+            Data d;
+            for (int n = pick(6); n > 0; --n) d.bytes.push_back(static_cast<std::uint8_t>(pick(256)));
+            return Value(std::move(d));
+        }
+        case 7: {
+            Array a;
+            for (int n = pick(5); n > 0; --n) a.push_back(make(depth + 1));
+            return Value(std::move(a));
+        }
+        default: {
+            Dictionary d;
+            for (int n = pick(5); n > 0; --n) d[text()] = make(depth + 1);
+            return Value(std::move(d));
+        }
+        }
+    }
+
+    Dictionary root() {
+        Dictionary d;
+        for (int n = 1 + pick(6); n > 0; --n) d[text()] = make(1);
+        return d;
+    }
+
+private:
+    std::mt19937 rng_;
+    static constexpr std::int64_t kIntegers[] = {0, 1, -1, 255, 256, 65535, 65536, 4294967295ll, 4294967296ll,
+                                                 std::numeric_limits<std::int64_t>::max(),
+                                                 std::numeric_limits<std::int64_t>::min(), -42, 10};
+    static constexpr double kReals[] = {0.0, -0.0, 0.1, 1e300, -2.5, 5e-324, 1.0, 123456789.125,
+                                        std::numeric_limits<double>::infinity(), 1e16, 3.0e-7};
+    static constexpr double kDates[] = {0, 600000000, -1, kEarliestDate, kEndOfLatestDate - 1, -978307200, 1e9};
+    static constexpr const char* kPieces[] = {"a", "Password", "&", "<", ">", "]]>", "\t", "\n", "\r", "\x01", "\x1f",
+                                              "\xC3\xA9", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", "\xEF\xBF\xBD", " ",
+                                              "\xE2\x80\xA8", "&amp;", "\x7f", "0x1F"};
+
+    int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+    template <class T, std::size_t N>
+    T pickFrom(const T (&items)[N]) {
+        return items[rng_() % N];
+    }
+    std::string text() {
+        std::string s;
+        for (int n = pick(5); n > 0; --n) s += pick(12) == 0 ? std::string(1, '\0') : std::string(pickFrom(kPieces));
+        return s;
+    }
+};
+
+} // namespace
+
+class PropertyListExactTest : public DeviceTest {};
+
+TEST_F(PropertyListExactTest, EveryValueTheWriterAcceptsReadsBackEqualHereAndInPlistlib) {
+    CORVANE_REQUIRE_PYTHON();
+    ValueMaker maker(20261213);
+    std::vector<std::string> expected;
+    std::string list;
+    int binaryByChoice = 0;
+    for (int i = 0; i < 150; ++i) {
+        Dictionary value = maker.root();
+        for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+            std::string bytes = serializePropertyList(value, format);
+            ASSERT_NE(bytes, "") << canonical(Value(value));
+            binaryByChoice += format == PropertyListFormat::Xml && bytes.rfind("bplist00", 0) == 0;
+            auto back = parsePropertyList(bytes);
+            ASSERT_TRUE(back) << canonical(Value(value));
+            EXPECT_EQ(canonical(*back), canonical(Value(value)));
+            EXPECT_EQ(*back, Value(value)); // -0.0 and 0.0 aside, which canonical tells apart
+
+            std::string path = device.root() + "/v" + std::to_string(expected.size()) + ".plist";
+            std::ofstream(path, std::ios::binary) << bytes;
+            list += path + "\n";
+            expected.push_back(canonical(Value(value)));
+        }
+    }
+    // Both forms were exercised through the writer's own choice.
+    EXPECT_GT(binaryByChoice, 10);
+    EXPECT_LT(binaryByChoice, 140);
+
+    std::ofstream(device.root() + "/list") << list;
+    auto run = runPython(device.root(), std::string(kCanonical) + R"(
+for path in open(sys.argv[1]).read().split():
+    print(load(path))
+)",
+                         {device.root() + "/list"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::istringstream lines(run.output);
+    std::string line;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line, expected[i]) << "file v" << i;
+    }
+}
+
+TEST_F(PropertyListExactTest, NumbersDatesAndTextReadByTheFormsOwnRulesBesidePlistlib) {
+    CORVANE_REQUIRE_PYTHON();
+    // Each case is one <dict> entry "V" in a file of its own, with a neighbour
+    // key. `ours` is what the system sees (absent for an opaque value); `peer`
+    // is what plistlib reads from the same file.
+    const Value opaque; // marks a value read as opaque
+    struct Case {
+        const char* name;
+        std::string element;
+        Value ours;
+        std::string peer;
+    } cases[] = {
+        {"leading zero is decimal", "<integer>010</integer>", 10, "i10"},
+        {"sign", "<integer>+7</integer>", 7, "i7"},
+        {"negative edge", "<integer>-9223372036854775808</integer>", std::numeric_limits<std::int64_t>::min(),
+         "i-9223372036854775808"},
+        {"white space around", "<integer>\n\t12 </integer>", 12, "i12"},
+        // plistlib reads hex; the platform refuses it, so it is no value to the system.
+        {"hex", "<integer>0x1F</integer>", opaque, "i31"},
+        {"garbage after digits", "<integer>12abc</integer>", opaque, "error ValueError"},
+        {"beyond 64 bits", "<integer>18446744073709551616</integer>", opaque, "i18446744073709551616"},
+        {"empty integer", "<integer></integer>", opaque, "error ValueError"},
+        {"real", "<real>0.1</real>", 0.1, canonical(0.1)},
+        {"real with exponent", "<real>-2.5e3</real>", -2500.0, canonical(-2500.0)},
+        {"real garbage", "<real>1.5x</real>", opaque, "error ValueError"},
+        {"year 1", "<date>0001-01-01T00:00:00Z</date>", Date{kEarliestDate}, canonical(Date{kEarliestDate})},
+        {"year 9999", "<date>9999-12-31T23:59:59Z</date>", Date{kEndOfLatestDate - 1}, canonical(Date{kEndOfLatestDate - 1})},
+        {"leap day", "<date>2024-02-29T12:00:00Z</date>", Date{730900800}, canonical(Date{730900800})},
+        {"no such day", "<date>2023-02-29T12:00:00Z</date>", opaque, "error ValueError"},
+        {"year 0", "<date>0000-06-01T00:00:00Z</date>", opaque, "error ValueError"},
+        {"NUL-free text with markup", "<string>a &amp; &lt;b&gt; &#x1F600;</string>", "a & <b> \xF0\x9F\x98\x80",
+         canonical("a & <b> \xF0\x9F\x98\x80")},
+        {"CDATA and comment", "<string>a<![CDATA[<&>]]><!-- c -->b</string>", "a<&>b", canonical("a<&>b")},
+        {"only spaces", "<string>  </string>", "  ", canonical("  ")},
+        {"carriage return line feed", "<string>a\r\nb</string>", "a\nb", canonical("a\nb")},
+        // Not UTF-8: plistlib refuses the whole file; the system reads U+FFFD.
+        {"stray byte", "<string>\xFF" "ab</string>", "\xEF\xBF\xBD" "ab", "error ExpatError"},
+        {"overlong NUL", "<string>\xC0\x80</string>", "\xEF\xBF\xBD\xEF\xBF\xBD", "error ExpatError"},
+        {"data", "<data>\n AAEC\n /w==\n</data>", Data{{0, 1, 2, 0xff}}, canonical(Data{{0, 1, 2, 0xff}})},
+        {"data cut short", "<data>AAE</data>", opaque, "error Error"},
+    };
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Other</key><true/><key>V</key>";
+    std::string list;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::string path = device.root() + "/c" + std::to_string(i) + ".plist";
+        std::ofstream(path, std::ios::binary) << head << cases[i].element << "</dict></plist>\n";
+        list += path + "\n";
+    }
+    std::ofstream(device.root() + "/list") << list;
+    auto run = runPython(device.root(), std::string(kCanonical) + R"(
+for path in open(sys.argv[1]).read().split():
+    r = load(path)
+    if r.startswith("{"):
+        d = plistlib.load(open(path, "rb"))
+        r = canon(d["V"])
+    print(r)
+)",
+                         {device.root() + "/list"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::istringstream lines(run.output);
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::string peer;
+        ASSERT_TRUE(std::getline(lines, peer));
+        EXPECT_EQ(peer, c.peer);
+
+        const std::string path = "/c" + std::to_string(i) + ".plist";
+        auto read = readDictionaryFile(path);
+        ASSERT_TRUE(read) << "an odd value never makes the file unreadable";
+        const Value& v = (*read)["V"];
+        if (c.ours.isAbsent()) {
+            ASSERT_TRUE(v.isOpaque());
+            EXPECT_FALSE(v.asInteger() || v.asReal() || v.asDate() || v.asData());
+        } else {
+            EXPECT_EQ(v, c.ours);
+        }
+
+        // Rewriting the file with another key changed keeps this one as it stood.
+        (*read)["Other"] = false;
+        ASSERT_TRUE(writePropertyListFile(path, *read));
+        auto again = readDictionaryFile(path);
+        ASSERT_TRUE(again);
+        EXPECT_EQ((*again)["V"], v);
+        EXPECT_EQ((*again)["Other"], Value(false));
+        if (v.isOpaque()) {
+            EXPECT_NE(device.readHostFile(path).find(c.element), std::string::npos) << device.readHostFile(path);
+        }
+    }
+}
+
+TEST_F(PropertyListExactTest, BinaryIntegersAndOpaqueObjectsBesidePlistlib) {
+    CORVANE_REQUIRE_PYTHON();
+    // plistlib writes integers from 2^63 to 2^64 - 1 in 16 bytes; libplist read
+    // them as negative numbers. Here they are opaque and written back as they stood.
+    auto made = runPython(device.root(), R"(
+import plistlib, sys
+d = {"Big": 2**64 - 1, "Edge": 2**63, "Max": 2**63 - 1, "Min": -2**63, "Small": -1, "Text": "a\x00b", "Uid": plistlib.UID(7)}
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump(d, f, fmt=plistlib.FMT_BINARY)
+)",
+                          {device.host("/big.plist")});
+    ASSERT_EQ(made.status, 0) << made.output;
+    auto read = readDictionaryFile("/big.plist");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE((*read)["Big"].isOpaque());
+    EXPECT_TRUE((*read)["Edge"].isOpaque());
+    EXPECT_TRUE((*read)["Uid"].isOpaque());
+    EXPECT_EQ((*read)["Max"], Value(std::numeric_limits<std::int64_t>::max()));
+    EXPECT_EQ((*read)["Min"], Value(std::numeric_limits<std::int64_t>::min()));
+    EXPECT_EQ((*read)["Small"], Value(-1));
+    EXPECT_EQ((*read)["Text"], Value(std::string("a\0b", 3)));
+
+    (*read)["Added"] = "x";
+    ASSERT_TRUE(writePropertyListFile("/big.plist", *read));
+    auto check = runPython(device.root(), R"(
+import plistlib, sys
+d = plistlib.load(open(sys.argv[1], "rb"))
+want = {"Big": 2**64 - 1, "Edge": 2**63, "Max": 2**63 - 1, "Min": -2**63, "Small": -1, "Text": "a\x00b",
+        "Uid": plistlib.UID(7), "Added": "x"}
+print("ok" if d == want else repr(d))
+)",
+                           {device.host("/big.plist")});
+    EXPECT_EQ(check.output, "ok\n");
+}
+
+TEST_F(PropertyListExactTest, LibplistReadsWhatWeWriteInBothForms) {
+    Dictionary value{{"Identifiers", Array{Dictionary{{"BundleID", "com.apple.camera"}, {"Password", "1234"}, {"IsFolder", false}}}},
+                     {"Negative", -5}, {"Real", 0.25}, {"Text", "h\xC3\xA9llo \xF0\x9F\x98\x80"}, {"Data", Data{{1, 2}}},
+                     {"Date", Date{600000000}}, {"Big", 70000}};
+    for (auto format : {PropertyListFormat::Xml, PropertyListFormat::Binary}) {
+        std::string bytes = serializePropertyList(value, format);
+        plist_t root = nullptr;
+        if (format == PropertyListFormat::Xml) plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+        else plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+        ASSERT_TRUE(root);
+        char* text = nullptr;
+        plist_get_string_val(plist_dict_get_item(root, "Text"), &text);
+        ASSERT_TRUE(text);
+        EXPECT_STREQ(text, "h\xC3\xA9llo \xF0\x9F\x98\x80");
+        std::free(text);
+        uint64_t n = 0;
+        plist_get_uint_val(plist_dict_get_item(root, "Negative"), &n);
+        EXPECT_EQ(static_cast<std::int64_t>(n), -5);
+        EXPECT_EQ(plist_array_get_size(plist_dict_get_item(root, "Identifiers")), 1u);
+        plist_free(root);
+    }
+}
