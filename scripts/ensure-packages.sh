@@ -3,7 +3,8 @@
 # Sourced by test.sh and run.sh; a machine that has them all is left alone.
 
 corvane_ensure_packages() {
-    local packages=(cmake make g++ pkg-config libplist-dev libcairo2-dev libgtest-dev libbenchmark-dev python3)
+    local packages=(cmake make g++ pkg-config libplist-dev libpugixml-dev libcairo2-dev libgtest-dev libbenchmark-dev python3
+                    clang libclang-rt-14-dev)
     local missing=()
     local p
     for p in "${packages[@]}"; do

@@ -1,0 +1,58 @@
+#include "FuzzSupport.h"
+
+#include "platform/foundation/PropertyList.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace corvane::fuzz {
+
+using platform::Value;
+
+void require(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+bool wellFormed(const Value& v) {
+    if (auto s = v.asString()) return platform::isValidUtf8(*s);
+    if (auto d = v.asDate())
+        return d->secondsSinceReference >= platform::kEarliestDate && d->secondsSinceReference < platform::kEndOfLatestDate;
+    if (auto a = v.asArray()) {
+        for (const auto& item : *a)
+            if (!wellFormed(item)) return false;
+    }
+    if (auto d = v.asDictionary()) {
+        for (const auto& [key, item] : *d)
+            if (!platform::isValidUtf8(key) || !wellFormed(item)) return false;
+    }
+    return !v.isAbsent();
+}
+
+bool sameValue(const Value& a, const Value& b) {
+    if (a.kind() != b.kind()) return false;
+    if (auto r = a.asReal()) {
+        double x = *r, y = *b.asReal();
+        return (std::isnan(x) && std::isnan(y)) || std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+    }
+    if (auto l = a.asArray()) {
+        const auto& m = *b.asArray();
+        if (l->size() != m.size()) return false;
+        for (std::size_t i = 0; i < l->size(); ++i)
+            if (!sameValue((*l)[i], m[i])) return false;
+        return true;
+    }
+    if (auto l = a.asDictionary()) {
+        const auto& m = *b.asDictionary();
+        if (l->size() != m.size()) return false;
+        for (auto i = l->begin(), j = m.begin(); i != l->end(); ++i, ++j)
+            if (i->first != j->first || !sameValue(i->second, j->second)) return false;
+        return true;
+    }
+    return a == b;
+}
+
+} // namespace corvane::fuzz
