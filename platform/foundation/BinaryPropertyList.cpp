@@ -127,7 +127,7 @@ private:
     }
 
     Value opaque(std::size_t at, std::size_t length) const {
-        return Opaque{Opaque::Form::Binary, {}, std::string(reinterpret_cast<const char*>(d_ + at), length)};
+        return Opaque{Opaque::Form::Binary, std::string(reinterpret_cast<const char*>(d_ + at), length)};
     }
 
     std::optional<Value> value(std::uint64_t ref, std::size_t depth) {

@@ -43,10 +43,9 @@ struct Survey {
         }
         case Value::Kind::Opaque: {
             const Opaque& o = *v.asOpaque();
-            if (o.form == Opaque::Form::Xml) {
+            if (o.form != Opaque::Form::Binary) {
                 binary = false;
-                if (!XmlPropertyList::isOpaqueElement(o.element) || o.bytes.find('\0') != std::string::npos)
-                    writable = false;
+                if (o.bytes.find('\0') != std::string::npos) writable = false;
             } else {
                 xml = false;
                 if (!BinaryPropertyList::isLeafObject(o.bytes)) writable = false;

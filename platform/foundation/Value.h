@@ -32,10 +32,11 @@ struct Date {
 // absent to every typed access, and a rewrite of the file puts it back exactly
 // as it stood, so keeping a file never changes what the system never wrote.
 struct Opaque {
-    enum class Form { Xml, Binary };
-    Form form = Form::Xml;
-    std::string element; // XML: the element's name ("integer", "date", ...)
-    std::string bytes;   // XML: the element's text; binary: the object as it stood
+    // Where it stood: an element of the XML form (its text kept), or an object
+    // of the binary form (its bytes kept).
+    enum class Form : std::uint8_t { XmlInteger, XmlReal, XmlDate, XmlData, Binary };
+    Form form = Form::Binary;
+    std::string bytes;
     bool operator==(const Opaque&) const = default;
 };
 

@@ -163,12 +163,12 @@ public:
             if (!std::strcmp(name, "date")) {
                 if (!leafText(node)) return std::nullopt;
                 if (auto d = parseDate(text_)) return Value(Date{*d});
-                return opaque(name);
+                return opaque(Opaque::Form::XmlDate);
             }
             if (!std::strcmp(name, "data")) {
                 if (!leafText(node)) return std::nullopt;
                 if (auto d = parseData(text_)) return Value(Data{std::move(*d)});
-                return opaque(name);
+                return opaque(Opaque::Form::XmlData);
             }
             break;
         case 'a':
@@ -193,14 +193,14 @@ public:
             if (!std::strcmp(name, "integer")) {
                 if (!leafText(node)) return std::nullopt;
                 if (auto i = parseInteger(text_)) return Value(*i);
-                return opaque(name);
+                return opaque(Opaque::Form::XmlInteger);
             }
             break;
         case 'r':
             if (!std::strcmp(name, "real")) {
                 if (!leafText(node)) return std::nullopt;
                 if (auto r = parseReal(text_)) return Value(*r);
-                return opaque(name);
+                return opaque(Opaque::Form::XmlReal);
             }
             break;
         case 't':
@@ -229,7 +229,7 @@ private:
         return true;
     }
 
-    Value opaque(const char* element) { return Opaque{Opaque::Form::Xml, element, text_}; }
+    Value opaque(Opaque::Form form) { return Opaque{form, text_}; }
 
     std::optional<Value> dictionary(pugi::xml_node node, std::size_t depth) {
         Dictionary dict;
@@ -297,7 +297,7 @@ public:
         case Value::Kind::String: element("string", *v.asString()); return;
         case Value::Kind::Date: element("date", dateText(v.asDate()->secondsSinceReference)); return;
         case Value::Kind::Data: element("data", base64(v.asData()->bytes)); return;
-        case Value::Kind::Opaque: element(v.asOpaque()->element, v.asOpaque()->bytes); return;
+        case Value::Kind::Opaque: element(opaqueElement(v.asOpaque()->form), v.asOpaque()->bytes); return;
         case Value::Kind::Array: {
             if (v.asArray()->empty()) {
                 out_ += "<array/>\n";
@@ -347,6 +347,15 @@ private:
         }
         indent(depth);
         out_ += "</dict>\n";
+    }
+
+    static const char* opaqueElement(Opaque::Form form) {
+        switch (form) {
+        case Opaque::Form::XmlInteger: return "integer";
+        case Opaque::Form::XmlReal: return "real";
+        case Opaque::Form::XmlDate: return "date";
+        default: return "data";
+        }
     }
 
     static std::string realText(double r) {
@@ -438,8 +447,5 @@ bool XmlPropertyList::canCarry(const Date& date) {
     return std::floor(date.secondsSinceReference) == date.secondsSinceReference;
 }
 
-bool XmlPropertyList::isOpaqueElement(std::string_view name) {
-    return name == "integer" || name == "real" || name == "date" || name == "data";
-}
 
 } // namespace platform

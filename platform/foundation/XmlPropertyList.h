@@ -29,8 +29,6 @@ public:
     static bool canCarry(std::string_view text);
     // True when the date is a whole second, which is all the XML form holds.
     static bool canCarry(const Date& date);
-    // The element names an opaque value of this form may have.
-    static bool isOpaqueElement(std::string_view name);
 };
 
 } // namespace platform
