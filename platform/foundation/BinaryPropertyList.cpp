@@ -209,7 +209,8 @@ private:
                     return std::nullopt;
                 auto item = value(bigEndian(p + (count + k) * refSize_, refSize_), depth + 1);
                 if (!item) return std::nullopt;
-                dict.insert_or_assign(key, std::move(*item));
+                if (dict.empty() || dict.rbegin()->first < key) dict.emplace_hint(dict.end(), key, std::move(*item));
+                else dict.insert_or_assign(key, std::move(*item)); // a repeated key: the last one holds
             }
             return Value(std::move(dict));
         }

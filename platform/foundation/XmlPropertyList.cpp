@@ -216,20 +216,24 @@ public:
 private:
     const PropertyListLimits& limits_;
     std::size_t nodes_ = 0;
-    std::string text_;
+    std::string_view text_; // the last leaf's text: in the parser's buffer, or in joined_
+    std::string joined_;
 
     // The text of a leaf element, comments left out and CDATA sections joined
     // in, as every XML reader gives it. False when it holds an element.
     bool leafText(pugi::xml_node node) {
-        text_.assign(node.value());
+        text_ = node.value();
+        if (!node.first_child()) return true; // the common case: no copy
+        joined_.assign(text_);
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
             if (child.type() == pugi::node_element) return false;
-            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text_ += child.value();
+            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) joined_ += child.value();
         }
+        text_ = joined_;
         return true;
     }
 
-    Value opaque(Opaque::Form form) { return Opaque{form, text_}; }
+    Value opaque(Opaque::Form form) { return Opaque{form, std::string(text_)}; }
 
     std::optional<Value> dictionary(pugi::xml_node node, std::size_t depth) {
         Dictionary dict;
@@ -243,7 +247,9 @@ private:
             if (!item) return std::nullopt;
             auto v = value(item, depth + 1);
             if (!v) return std::nullopt;
-            dict.insert_or_assign(std::move(key), std::move(*v)); // a repeated key: the last one holds
+            // Files are mostly written in key order: then each key goes at the end.
+            if (dict.empty() || dict.rbegin()->first < key) dict.emplace_hint(dict.end(), std::move(key), std::move(*v));
+            else dict.insert_or_assign(std::move(key), std::move(*v)); // a repeated key: the last one holds
             child = item;
         }
         return Value(std::move(dict));
