@@ -76,6 +76,26 @@ def main():
     ]
     for n in SIZES:
         lines.append("| {:,} | {:.3f} | {:.3f} |".format(n, med[("BM_Parse", n)], med[("BM_Serialize", n)]))
+    def ratio(a, b):
+        return a / b if a and b else float("nan")
+    checks = [
+        ("merge within 2x the floor at 1,000", ratio(m1, med.get(("BM_IoFloor", 1000))) <= 2),
+        ("merge within 4x the floor at 10,000", ratio(m2, med.get(("BM_IoFloor", 10000))) <= 4),
+        ("at least 10x faster than plistlib at 1,000", ratio(py_med.get(1000), m1) >= 10),
+        ("at least 10x faster than plistlib at 10,000", ratio(py_med.get(10000), m2) >= 10),
+        ("a read cheaper than the floor at every size",
+         all(ratio(med.get(("BM_ReadKey", n)), med.get(("BM_IoFloor", n))) < 1 for n in SIZES)),
+        ("growth from 1,000 to 10,000 at most 12x", ratio(m2, m1) <= 12),
+        ("peak memory of a merge at 10,000 below 10x the file", counters.get(("BM_Merge", 10000), {}).get("peak_x_file", 99) < 10),
+    ]
+    lines += ["", "This run against the goals:", ""]
+    lines += ["- %s: %s" % (name, "met" if ok else "**not met**") for name, ok in checks]
+    lines += [
+        "",
+        "Where the floor is one or two fsyncs of a busy disk (milliseconds each), both the store and plistlib pay it, "
+        "so the ratio to plistlib at small sizes is bounded by the fsync rather than by the parsing and writing; "
+        "the in-memory table above shows the part the store's own code takes.",
+    ]
     lines += [
         "",
         "Goals: a merge within 2x the floor at 1,000 entries and 4x at 10,000; at least 10x faster than plistlib "

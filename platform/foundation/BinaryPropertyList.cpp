@@ -65,6 +65,14 @@ private:
     std::size_t offsetSize_ = 0, refSize_ = 0;
     std::uint64_t objectCount_ = 0, tableAt_ = 0;
     std::size_t nodes_ = 0;
+    // Text and data as read out; shared references must not make a small file
+    // expand past what a file may hold.
+    std::size_t expanded_ = 0;
+
+    bool expand(std::size_t bytes) {
+        expanded_ += bytes;
+        return expanded_ <= limits_.maxFileBytes;
+    }
 
     // Objects lie between the header and the offset table.
     bool within(std::size_t at, std::uint64_t length) const { return at <= tableAt_ && length <= tableAt_ - at; }
@@ -169,13 +177,13 @@ private:
         case 0x4: {
             std::uint64_t count;
             std::size_t start;
-            if (!countOf(at, count, start) || !within(start, count)) return std::nullopt;
+            if (!countOf(at, count, start) || !within(start, count) || !expand(count)) return std::nullopt;
             return Value(Data{std::vector<std::uint8_t>(d_ + start, d_ + start + count)});
         }
         case 0x5:
         case 0x6: {
             std::string s;
-            if (!text(at, s)) return std::nullopt;
+            if (!text(at, s) || !expand(s.size())) return std::nullopt;
             return Value(std::move(s));
         }
         case 0x8:
@@ -205,7 +213,7 @@ private:
             for (std::uint64_t k = 0; k < count; ++k) {
                 std::size_t keyAt;
                 if (++nodes_ > limits_.maxNodes || !objectAt(bigEndian(p + k * refSize_, refSize_), keyAt) ||
-                    !text(keyAt, key))
+                    !text(keyAt, key) || !expand(key.size()))
                     return std::nullopt;
                 auto item = value(bigEndian(p + (count + k) * refSize_, refSize_), depth + 1);
                 if (!item) return std::nullopt;

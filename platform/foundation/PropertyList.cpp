@@ -18,12 +18,13 @@ namespace {
 struct Survey {
     const PropertyListLimits& limits;
     std::size_t nodes = 0;
+    std::size_t expanded = 0; // text and data, which the readers bound by the file size
     bool writable = true;
     bool xml = true;    // the XML form carries every value exactly
     bool binary = true; // the binary form does
 
     void text(const std::string& s) {
-        if (!isValidUtf8(s)) writable = false;
+        if ((expanded += s.size()) > limits.maxFileBytes || !isValidUtf8(s)) writable = false;
         else if (xml && !XmlPropertyList::canCarry(s)) xml = false;
     }
 
@@ -35,6 +36,9 @@ struct Survey {
         switch (v.kind()) {
         case Value::Kind::Absent: writable = false; return;
         case Value::Kind::String: text(*v.asString()); return;
+        case Value::Kind::Data:
+            if ((expanded += v.asData()->bytes.size()) > limits.maxFileBytes) writable = false;
+            return;
         case Value::Kind::Date: {
             double s = v.asDate()->secondsSinceReference;
             if (!(s >= kEarliestDate && s < kEndOfLatestDate)) writable = false;

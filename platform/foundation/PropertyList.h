@@ -16,8 +16,10 @@ enum class PropertyListFormat { Xml, Binary };
 
 // Limits past which a file is unreadable rather than a danger to its reader.
 // Both forms count the same way: the root is at depth 0, each value inside a
-// container one deeper; every value and every key is a node. The writer refuses
-// what its reader would refuse, so it never writes a file it cannot read back.
+// container one deeper; every value and every key is a node. The text and data
+// a file holds, once shared references are followed, never exceed the file-size
+// limit. The writer refuses what its reader would refuse, so it never writes a
+// file it cannot read back.
 struct PropertyListLimits {
     std::size_t maxFileBytes = 8u << 20;
     std::size_t maxDepth = 64;

@@ -112,6 +112,15 @@ std::string referenceBomb(unsigned type) {
     return p.build(p.dictionary({{key, chain}}));
 }
 
+// One string of 100 KB, referenced 200 times: 20 MB of text from a 100 KB file.
+std::string textBomb() {
+    BinaryPlist p;
+    auto text = p.string(std::string(100000, 'x'));
+    auto list = p.container(0xA, std::vector<std::uint64_t>(200, text));
+    auto key = p.string("k");
+    return p.build(p.dictionary({{key, list}}));
+}
+
 std::string keyBomb() {
     BinaryPlist p;
     auto chain = referenceChain(p, 0xA, 5, 15);
@@ -250,6 +259,7 @@ TEST(PropertyListTest, HostileInputIsUnreadableNotADanger) {
         {"set reference bomb", referenceBomb(0xC)},
         {"reference bomb as a key", keyBomb()},
         {"array holding itself", cycle.build(0)},
+        {"shared text expanding past a file's size", textBomb()},
         {"NUL byte in XML", std::string("<plist><dict><key>k</key><string>a") + '\0' + "b</string></dict></plist>"},
         {"NUL as a character reference", "<plist><dict><key>k</key><string>a&#x00;b</string></dict></plist>"},
         {"unknown element", "<plist><dict><key>k</key><strong>a</strong></dict></plist>"},
