@@ -93,7 +93,7 @@ TEST_F(PreferenceStoreExactTest, AValueTheFileCannotHoldIsRefusedBeforeTheFileIs
         {"absent inside a list", {{"TempAppCheck", Array{"a", Value()}}}},
     };
     for (const auto& c : cases) {
-        PreferenceStore::writeDictToSave(c.entries);
+        EXPECT_FALSE(PreferenceStore::writeDictToSave(c.entries)) << c.name;
         EXPECT_EQ(device.readHostFile(kPreferencePath), before) << c.name;
         PreferenceStore::writeTempLockApps(Array{"a", Value()}, true);
         EXPECT_EQ(device.readHostFile(kPreferencePath), before) << c.name;
