@@ -9,6 +9,7 @@ void registerAllCommands(Driver& driver) {
     registerSettingsCommands(driver);
     registerAppCommands(driver);
     registerGridCommands(driver);
+    registerTableCommands(driver);
 }
 
 } // namespace sim

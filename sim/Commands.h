@@ -13,5 +13,6 @@ void registerStoreCommands(Driver& driver);
 void registerSettingsCommands(Driver& driver);
 void registerAppCommands(Driver& driver);
 void registerGridCommands(Driver& driver);
+void registerTableCommands(Driver& driver);
 
 } // namespace sim

@@ -20,6 +20,7 @@ ScreenText::ScreenText() {
     addGuardScreenLines(*this);
     addGridScreenLines(*this);
     addHomeScreenLines(*this);
+    addTableScreenLines(*this);
 }
 
 ScreenText& ScreenText::shared() {

@@ -71,5 +71,6 @@ void addSettingsScreenLines(ScreenText& screen);
 void addGuardScreenLines(ScreenText& screen); // app:, presented:, popover:, swipe: lines, ranks 50-160
 void addGridScreenLines(ScreenText& screen);  // tile: lines, rank 400
 void addHomeScreenLines(ScreenText& screen);  // icon: lines of the home screen, rank 410
+void addTableScreenLines(ScreenText& screen); // scroll: line, rank 110; section: and row: lines, rank 250
 
 } // namespace sim

@@ -13,7 +13,9 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/ProgressView.h"
+#include "platform/uikit/DrawingContext.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/TableView.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/ViewController.h"
 
@@ -255,6 +257,86 @@ void drawCellAccessory(cairo_t* cr, const SpecifierCell& cell) {
     }
 }
 
+// A default table cell: white row (blue while selected), image, text,
+// accessory and the bottom line.
+void drawTableCell(cairo_t* cr, const TableViewCell& cell) {
+    Rect b = cell.bounds();
+    bool selected = (cell.isSelected() || cell.isHighlighted()) && cell.selectionStyle() != TableViewCellSelectionStyle::None;
+    if (selected)
+        cairo_set_source_rgb(cr, 0.02, 0.45, 0.90);
+    else
+        cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 0, 0, b.width, b.height);
+    cairo_fill(cr);
+    double x = 10;
+    if (cell.isEditing() && cell.editingStyle() != TableViewCellEditingStyle::None && cell.shouldIndentWhileEditing()) x += 32;
+    if (cell.image()) {
+        drawImage(cr, *cell.image(), Rect{x, 7, 29, 29}, true);
+        x += 39;
+    }
+    if (!cell.text().empty()) {
+        useFont(cr, 18, true);
+        double right = b.width - (cell.showsReorderControl() && cell.isEditing() ? 44 : 40);
+        if (selected)
+            cairo_set_source_rgb(cr, 1, 1, 1);
+        else
+            cairo_set_source_rgb(cr, 0, 0, 0);
+        drawTextLine(cr, truncatedToWidth(cr, cell.text(), right - x), Rect{x, 0, right - x, b.height}, TextAlignment::Left);
+    }
+    if (cell.accessoryType() == TableViewCellAccessoryType::DisclosureIndicator) {
+        cairo_set_source_rgb(cr, 0.55, 0.55, 0.58);
+        cairo_set_line_width(cr, 2.5);
+        cairo_move_to(cr, b.width - 24, b.height / 2 - 6);
+        cairo_line_to(cr, b.width - 18, b.height / 2);
+        cairo_line_to(cr, b.width - 24, b.height / 2 + 6);
+        cairo_stroke(cr);
+    }
+}
+
+// The editing controls the table gives a row, over whatever the row draws.
+void drawTableCellControls(cairo_t* cr, const TableViewCell& cell) {
+    Rect b = cell.bounds();
+    cairo_set_source_rgb(cr, 0.8, 0.8, 0.82);
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, 0, b.height - 0.5);
+    cairo_line_to(cr, b.width, b.height - 0.5);
+    cairo_stroke(cr);
+    if (!cell.isEditing()) return;
+    if (cell.editingStyle() == TableViewCellEditingStyle::Delete) {
+        cairo_arc(cr, 20, b.height / 2, 10, 0, 2 * M_PI);
+        cairo_set_source_rgb(cr, 0.85, 0.12, 0.12);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, 3);
+        if (cell.showingDeleteConfirmation()) {
+            cairo_move_to(cr, 20, b.height / 2 - 6);
+            cairo_line_to(cr, 20, b.height / 2 + 6);
+        } else {
+            cairo_move_to(cr, 14, b.height / 2);
+            cairo_line_to(cr, 26, b.height / 2);
+        }
+        cairo_stroke(cr);
+    }
+    if (cell.showsReorderControl()) {
+        cairo_set_source_rgb(cr, 0.6, 0.6, 0.63);
+        cairo_set_line_width(cr, 2);
+        for (int i = -1; i <= 1; ++i) {
+            cairo_move_to(cr, b.width - 32, b.height / 2 + 5 * i);
+            cairo_line_to(cr, b.width - 12, b.height / 2 + 5 * i);
+        }
+        cairo_stroke(cr);
+    }
+    if (cell.showingDeleteConfirmation()) {
+        useFont(cr, 15, true);
+        double w = textWidth(cr, cell.deleteConfirmationTitle()) + 24;
+        Rect button{b.width - w - 10, 7, w, 30};
+        CairoDrawing::roundedRect(cr, button.x, button.y, button.width, button.height, 6);
+        CairoDrawing::fillAndOutline(cr, {0.85, 0.12, 0.12}, {0.5, 0.05, 0.05}, 1);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        drawTextLine(cr, cell.deleteConfirmationTitle(), button, TextAlignment::Center);
+    }
+}
+
 void drawView(cairo_t* cr, View& view) {
     if (view.isHidden() || view.alpha() < 0.01) return;
     cairo_save(cr);
@@ -286,10 +368,16 @@ void drawView(cairo_t* cr, View& view) {
         drawField(cr, *field);
     } else if (auto* cell = dynamic_cast<SpecifierCell*>(&view)) {
         drawCellAccessory(cr, *cell);
+    } else if (auto* row = dynamic_cast<TableViewCell*>(&view)) {
+        drawTableCell(cr, *row);
     }
+    // What the view draws itself.
+    DrawingContext::record(view).render(cr);
     if (scroll) cairo_translate(cr, -scroll->contentOffset().x, -scroll->contentOffset().y);
     auto children = view.subviews();
     for (const auto& child : children) drawView(cr, *child);
+    if (scroll) cairo_translate(cr, scroll->contentOffset().x, scroll->contentOffset().y);
+    if (auto* row = dynamic_cast<TableViewCell*>(&view)) drawTableCellControls(cr, *row);
     if (group) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, view.alpha());

@@ -1,4 +1,4 @@
-// Draws the tile badges of the settings bundle once; the PNG files it writes are
+// Draws the badges of the settings bundle (tiles and rows) once; the PNG files it writes are
 // committed under settings/resources. Build and run by hand:
 //   g++ -std=c++20 tools/BadgeArt.cpp $(pkg-config --cflags --libs cairo) -o /tmp/badge-art
 //   /tmp/badge-art settings/resources
@@ -80,6 +80,19 @@ void warning(cairo_t* cr) {
     cairo_fill(cr);
 }
 
+void plus(cairo_t* cr) {
+    // A white plus on a green disc: the "Add New Password" row's image.
+    disc(cr, 29, 0.16, 0.58, 0.20);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 3.4);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, 14.5, 8.5);
+    cairo_line_to(cr, 14.5, 20.5);
+    cairo_move_to(cr, 8.5, 14.5);
+    cairo_line_to(cr, 20.5, 14.5);
+    cairo_stroke(cr);
+}
+
 bool write(const std::string& path, int side, void (*draw)(cairo_t*)) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
     cairo_t* cr = cairo_create(s);
@@ -95,7 +108,7 @@ bool write(const std::string& path, int side, void (*draw)(cairo_t*)) {
 int main(int argc, char** argv) {
     std::string folder = argc > 1 ? argv[1] : ".";
     bool ok = write(folder + "/CorvaneLock2.png", 32, lock) && write(folder + "/CorvanePassword.png", 18, key) &&
-              write(folder + "/CorvaneWarning.png", 30, warning);
+              write(folder + "/CorvaneWarning.png", 30, warning) && write(folder + "/CorvanePlus.png", 29, plus);
     if (!ok) std::fprintf(stderr, "could not write the badges into %s\n", folder.c_str());
     return ok ? 0 : 1;
 }

@@ -8,6 +8,8 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/PromptView.h"
+#include "platform/uikit/ScrollView.h"
+#include "platform/uikit/TableView.h"
 
 #include <functional>
 
@@ -144,6 +146,7 @@ bool Automation::tap(const std::string& text) {
         (item.rightBarButtonItem && item.rightBarButtonItem->title == text))
         return tapBarButton(text);
     if (auto* list = visibleList(); list && list->specifierForLabelOrID(text)) return tapRow(text);
+    if (findTableRow(text)) return tapTableRow(text);
     if (page->isViewLoaded() && findLabel(*page->view(), text)) return tapLabelContainer(text);
     return fail("nothing called \"" + text + "\" on the page");
 }
@@ -196,7 +199,36 @@ bool Automation::tapLabelContainer(const std::string& text) {
     Label* label = findLabel(*page->view(), text);
     if (!label) return fail("no label \"" + text + "\" on the page");
     View* container = label->superview() ? label->superview() : label;
+    if (outOfSight(*container, text)) return false;
     return tapView(*container);
+}
+
+bool Automation::tapTableRow(const std::string& text) {
+    if (blockedByPrompt()) return false;
+    auto cell = findTableRow(text);
+    if (!cell) return fail("no row \"" + text + "\" on the page");
+    if (outOfSight(*cell, text)) return false;
+    return tapView(*cell);
+}
+
+bool Automation::outOfSight(View& view, const std::string& name) {
+    Rect shown = view.visibleRectInScrolledAncestors();
+    Point origin = view.boundsOrigin();
+    Point centre{origin.x + view.frame().width / 2, origin.y + view.frame().height / 2};
+    if (shown.contains(centre)) return false;
+    // Which way the page must move: the view's top against the scrolled view's visible part.
+    std::string way = "down";
+    double y = 0;
+    for (const View* v = &view; v->superview(); v = v->superview()) {
+        y += v->frame().y;
+        if (auto* scroll = dynamic_cast<const ScrollView*>(v->superview())) {
+            if (y < scroll->contentOffset().y) way = "up";
+            break;
+        }
+        y -= v->superview()->boundsOrigin().y;
+    }
+    fail("\"" + name + "\" is outside the visible part of the page: scroll " + way + " to reach it");
+    return true;
 }
 
 bool Automation::tapView(View& view) {
@@ -272,6 +304,103 @@ bool Automation::back() {
     if (!navigation || navigation->viewControllers().size() < 2) return fail("there is no page to go back to");
     auto keep = navigation->sharedAs<ViewController>();
     navigation->popViewControllerAnimated(true);
+    return true;
+}
+
+namespace {
+
+void collectTables(View& view, std::vector<TableView*>& out) {
+    if (view.isHidden() || view.alpha() < 0.01) return;
+    if (auto* table = dynamic_cast<TableView*>(&view)) out.push_back(table);
+    for (const auto& child : view.subviews()) collectTables(*child, out);
+}
+
+ScrollView* firstScrollView(View& view) {
+    if (view.isHidden() || view.alpha() < 0.01) return nullptr;
+    if (auto* scroll = dynamic_cast<ScrollView*>(&view)) return scroll;
+    for (const auto& child : view.subviews())
+        if (ScrollView* found = firstScrollView(*child)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<TableViewCell> Automation::findTableRow(const std::string& text, TableView** tableOut) {
+    auto* page = visiblePage();
+    if (!page || !page->isViewLoaded()) return nullptr;
+    std::vector<TableView*> tables;
+    collectTables(*page->view(), tables);
+    for (TableView* table : tables)
+        for (int s = 0; s < table->numberOfSections(); ++s)
+            for (int r = 0; r < table->numberOfRowsInSection(s); ++r) {
+                auto cell = table->cellForRowAtIndexPath(IndexPath{s, r});
+                if (cell && !cell->isHidden() && cell->accessibilityLabel() == text) {
+                    if (tableOut) *tableOut = table;
+                    return cell;
+                }
+            }
+    return nullptr;
+}
+
+bool Automation::deleteTableRow(const std::string& text, std::string* confirmationTitle) {
+    if (blockedByPrompt()) return false;
+    TableView* table = nullptr;
+    auto cell = findTableRow(text, &table);
+    if (!cell) return fail("no row \"" + text + "\" on the page");
+    if (outOfSight(*cell, text)) return false;
+    if (!reachable(*cell)) return fail("the row \"" + text + "\" does not take touches now");
+    auto keep = table->shared_from_this();
+    auto path = table->indexPathForCell(*cell);
+    if (!path || !table->showDeleteConfirmation(*path)) return fail("the row \"" + text + "\" has no delete control");
+    if (confirmationTitle) *confirmationTitle = cell->deleteConfirmationTitle();
+    table->confirmDeletion(*path);
+    return true;
+}
+
+bool Automation::moveTableRow(const std::string& text, IndexPath to, IndexPath* landed) {
+    if (blockedByPrompt()) return false;
+    TableView* table = nullptr;
+    auto cell = findTableRow(text, &table);
+    if (!cell) return fail("no row \"" + text + "\" on the page");
+    if (!reachable(*cell)) return fail("the row \"" + text + "\" does not take touches now");
+    if (!table->isEditing() || !cell->showsReorderControl()) return fail("the row \"" + text + "\" has no reorder handle");
+    auto path = table->indexPathForCell(*cell);
+    if (to.section < 0 || to.section >= table->numberOfSections())
+        return fail("the table has " + std::to_string(table->numberOfSections()) + " sections, counted from 0; there is no section " +
+                    std::to_string(to.section));
+    int rows = table->numberOfRowsInSection(to.section);
+    int limit = path && path->section == to.section ? rows - 1 : rows;
+    if (to.row < 0 || to.row > limit)
+        return fail("section " + std::to_string(to.section) + " takes the row at 0 to " + std::to_string(limit) + ", not " +
+                    std::to_string(to.row));
+    auto keep = table->shared_from_this();
+    auto where = table->moveRow(*path, to);
+    if (!where) return fail("the row \"" + text + "\" cannot be moved there");
+    if (landed) *landed = *where;
+    return true;
+}
+
+bool Automation::toggleEditing() {
+    if (blockedByPrompt()) return false;
+    auto* page = visiblePage();
+    if (!page) return fail("no page is shown");
+    const auto& item = page->navigationItem();
+    for (const auto& button : {item.rightBarButtonItem, item.leftBarButtonItem})
+        if (button && button->isEditButton) return tapBarButton(button->title);
+    return fail("the page has no Edit button");
+}
+
+ScrollView* Automation::pageScrollView() {
+    auto* page = visiblePage();
+    if (!page || !page->isViewLoaded()) return nullptr;
+    return firstScrollView(*page->view());
+}
+
+bool Automation::scroll(double points) {
+    if (blockedByPrompt()) return false;
+    ScrollView* scroll = pageScrollView();
+    if (!scroll) return fail("the page does not scroll");
+    scroll->dragBy(Point{0, points});
     return true;
 }
 

@@ -16,9 +16,13 @@ namespace platform {
 
 class ListController;
 class PromptView;
+class ScrollView;
+class TableView;
+class TableViewCell;
 class TextField;
 class View;
 class ViewController;
+struct IndexPath;
 
 class Automation {
 public:
@@ -54,6 +58,8 @@ public:
     // Taps the centre of the view through hit testing of the tree it is in (the
     // visible page's view, or the top prompt).
     static bool tapView(View& view);
+    // Taps a table row of the visible page by its text (the first that has it).
+    static bool tapTableRow(const std::string& text);
     // Taps a point: in the top prompt's coordinates while a prompt is up, else in
     // the visible page's view.
     static bool tapPoint(Point point);
@@ -64,6 +70,25 @@ public:
     static bool fillTextRow(int n, const std::string& text);
     // The back button of the navigation bar.
     static bool back();
+
+    // ---- Tables and scrolling
+    // The first row of the visible page's tables whose text is this, and its table.
+    static std::shared_ptr<TableViewCell> findTableRow(const std::string& text, TableView** table = nullptr);
+    // The row's delete control, then the confirmation button; the button's title
+    // goes to confirmationTitle.
+    static bool deleteTableRow(const std::string& text, std::string* confirmationTitle = nullptr);
+    // Drags the row by its reorder handle to the place (section and row as the
+    // table counts them, from 0); `landed` is where the table put it.
+    static bool moveTableRow(const std::string& text, IndexPath to, IndexPath* landed = nullptr);
+    // The page's Edit (or, while editing, Done) bar button, which switches its
+    // editing mode.
+    static bool toggleEditing();
+    // What a drag moves on the visible page: the page's view when it scrolls,
+    // else its first visible scroll view; null when none.
+    static ScrollView* pageScrollView();
+    // Drags the visible page's scroll view by that many points (positive: down,
+    // towards the end); it stops at the content's edges.
+    static bool scroll(double points);
 
     // ---- The device
     static void rotate(InterfaceOrientation orientation);
@@ -77,6 +102,9 @@ public:
 private:
     static bool fail(const std::string& why);
     static bool blockedByPrompt();
+    // Fails, saying so, when the view's centre lies outside the visible part of
+    // its scrolled page.
+    static bool outOfSight(View& view, const std::string& name);
 };
 
 } // namespace platform

@@ -12,6 +12,9 @@ struct BarButtonItem {
     std::string title;
     BarButtonItemStyle style = BarButtonItemStyle::Plain;
     std::function<void()> action;
+    // A page's Edit button (editButtonItem): it switches the page's editing mode,
+    // its title reading "Done" while editing.
+    bool isEditButton = false;
 };
 
 struct NavigationItem {

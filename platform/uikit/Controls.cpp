@@ -6,6 +6,8 @@
 #include "platform/uikit/ProgressView.h"
 #include "platform/uikit/ScrollView.h"
 
+#include <algorithm>
+
 namespace platform {
 
 const runtime::Class& Label::objectClass() const { return runtime::Class::define("UILabel", "UIView"); }
@@ -20,6 +22,23 @@ void Button::touchUpInside() {
     auto keep = shared_from_this(); // the action may remove the button
     auto action = action_;
     action(*this);
+}
+
+Point ScrollView::maximumContentOffset() const {
+    return {std::max(0.0, contentSize_.width - frame().width), std::max(0.0, contentSize_.height - frame().height)};
+}
+
+bool ScrollView::canScroll() const {
+    Point most = maximumContentOffset();
+    return most.x > 0 || most.y > 0;
+}
+
+bool ScrollView::dragBy(Point distance) {
+    Point most = maximumContentOffset();
+    Point next{std::clamp(offset_.x + distance.x, 0.0, most.x), std::clamp(offset_.y + distance.y, 0.0, most.y)};
+    if (next == offset_) return false;
+    offset_ = next;
+    return true;
 }
 
 void ProgressHUD::showInView(View&) {

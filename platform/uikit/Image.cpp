@@ -42,7 +42,9 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& deviceP
         cairo_surface_destroy(surface);
         return nullptr;
     }
-    return std::make_shared<Image>(surface);
+    auto image = std::make_shared<Image>(surface);
+    image->path_ = devicePath;
+    return image;
 }
 
 Image::Image(cairo_surface_t* surface) : surface_(surface) {}

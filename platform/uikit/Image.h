@@ -23,9 +23,12 @@ public:
 
     Size size() const;
     cairo_surface_t* surface() const { return surface_; }
+    // The device path the image was read from; empty for an image made in memory.
+    const std::string& path() const { return path_; }
 
 private:
     cairo_surface_t* surface_;
+    std::string path_;
 };
 
 } // namespace platform

@@ -46,20 +46,45 @@ bool View::isDescendantOf(const View& ancestor) const {
 
 View* View::hitTest(Point point) {
     if (hidden_ || !interaction_ || alpha_ < 0.01) return nullptr;
-    if (!bounds().contains(point)) return nullptr;
+    Point origin = boundsOrigin();
+    if (!Rect{origin.x, origin.y, frame_.width, frame_.height}.contains(point)) return nullptr;
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         const Rect& f = (*it)->frame();
-        if (View* hit = (*it)->hitTest({point.x - f.x, point.y - f.y})) return hit;
+        Point inner = (*it)->boundsOrigin();
+        if (View* hit = (*it)->hitTest({point.x - f.x + inner.x, point.y - f.y + inner.y})) return hit;
     }
     return this;
 }
 
 Point View::convertToRoot(Point point) const {
     for (const View* v = this; v && v->superview_; v = v->superview_) {
-        point.x += v->frame_.x;
-        point.y += v->frame_.y;
+        Point own = v->boundsOrigin();
+        Point scrolled = v->superview_->boundsOrigin();
+        point.x += v->frame_.x - own.x - scrolled.x;
+        point.y += v->frame_.y - own.y - scrolled.y;
     }
     return point;
+}
+
+Rect View::visibleRectInScrolledAncestors() const {
+    // Walk up with the view's rectangle in each ancestor's coordinates and cut it
+    // to the part that ancestor shows, where that ancestor scrolls.
+    Rect r{boundsOrigin().x, boundsOrigin().y, frame_.width, frame_.height};
+    double left = r.x, top = r.y, right = r.x + r.width, bottom = r.y + r.height;
+    double dx = 0, dy = 0; // from this view's coordinates to the current ancestor's
+    for (const View* v = this; v->superview_; v = v->superview_) {
+        dx += v->frame_.x - v->boundsOrigin().x;
+        dy += v->frame_.y - v->boundsOrigin().y;
+        const View* parent = v->superview_;
+        Point o = parent->boundsOrigin();
+        if (o.x == 0 && o.y == 0 && !parent->clipsToBounds()) continue;
+        left = std::max(left, o.x - dx);
+        top = std::max(top, o.y - dy);
+        right = std::min(right, o.x + parent->frame_.width - dx);
+        bottom = std::min(bottom, o.y + parent->frame_.height - dy);
+    }
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
 }
 
 void View::animateWithDuration(double, const std::function<void()>& changes) {

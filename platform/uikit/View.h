@@ -26,7 +26,8 @@ public:
     }
 
     const Rect& frame() const { return frame_; }
-    void setFrame(const Rect& frame) { frame_ = frame; }
+    // Subclasses that lay out their children when their frame changes override it.
+    virtual void setFrame(const Rect& frame) { frame_ = frame; }
     Rect bounds() const { return {0, 0, frame_.width, frame_.height}; }
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
@@ -38,6 +39,22 @@ public:
     void setUserInteractionEnabled(bool enabled) { interaction_ = enabled; }
     const std::optional<Color>& backgroundColor() const { return background_; }
     void setBackgroundColor(const Color& color) { background_ = color; }
+    // An opaque view covers everything behind it with its own drawing.
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+    // The point of this view's own coordinates shown at its top left corner: the
+    // children of a scrolled view move with it. Zero for views that do not scroll.
+    virtual Point boundsOrigin() const { return {}; }
+    // Whether children are cut to the view's frame (as a scrolled view cuts them).
+    virtual bool clipsToBounds() const { return false; }
+
+    // Drawing of its own, with the current drawing context (DrawingContext.h) made
+    // for the view; views that are made of children draw nothing here.
+    virtual void drawRect(Rect rect) {}
+    // Asks for the view to be drawn again; the next picture records drawRect afresh.
+    virtual void setNeedsDisplay() { needsDisplay_ = true; }
+    bool needsDisplay() const { return needsDisplay_; }
+    void clearNeedsDisplay() { needsDisplay_ = false; }
 
     void addSubview(const std::shared_ptr<View>& child);
     void removeFromSuperview();
@@ -52,8 +69,12 @@ public:
     View* hitTest(Point point);
     // A touch that began and ended inside the view.
     virtual void touchUpInside() {}
-    // The point in the coordinates of the top of this view's tree.
+    // The point in the coordinates of the top of this view's tree, with the
+    // scrolled views on the way taken into account.
     Point convertToRoot(Point point) const;
+    // The part of the view (in its own coordinates) that the scrolled views above
+    // it leave in sight; empty when none of it shows.
+    Rect visibleRectInScrolledAncestors() const;
 
     // Animations end at once: the end state is what counts.
     static void animateWithDuration(double seconds, const std::function<void()>& changes);
@@ -64,6 +85,8 @@ private:
     double alpha_ = 1;
     bool hidden_ = false;
     bool interaction_ = true;
+    bool opaque_ = false;
+    bool needsDisplay_ = true;
     std::optional<Color> background_;
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> children_;

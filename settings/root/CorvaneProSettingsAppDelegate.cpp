@@ -15,6 +15,8 @@
 #include "settings/grid/CorvaneAllAppsController.h"
 #include "settings/hidden/CorvaneHideAppsController.h"
 #include "settings/hidden/CorvaneShowAndLaunchHiddenApps.h"
+#include "settings/locked/CorvaneCustomLockedSetupController.h"
+#include "settings/locked/CorvanePasswordCustom.h"
 #include "settings/password/CorvaneSettingsController.h"
 #include "settings/password/PasswordSettingsView.h"
 #include "settings/setup/CorvaneCustomSetupController.h"
@@ -311,7 +313,7 @@ void CorvaneProSettingsAppDelegate::popAllControllers() {
     NotificationCenter::defaultCenter().postNotification(kCorvaneKillAlerts);
     CorvaneSettingsController::popAllControllers();
     PasswordSettingsView::popAllControllers();
-    // CorvaneCustomLockedSetupController closes here, once it exists.
+    CorvaneCustomLockedSetupController::popAllControllers();
     CorvaneAllAppsController::popAllControllers();
     CorvaneCustomSetupController::popAllControllers();
     CorvaneHideAppsController::popAllControllers();
@@ -325,6 +327,7 @@ void CorvaneProSettingsAppDelegate::popAllControllers() {
         }
     }
     // CorvanePasswordCustom closes here.
+    CorvanePasswordCustom::popAllControllers();
 }
 
 void CorvaneProSettingsAppDelegate::killAlerts() {

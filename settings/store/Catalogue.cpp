@@ -6,7 +6,6 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <algorithm>
-#include <set>
 
 namespace corvane {
 
@@ -49,12 +48,11 @@ std::vector<std::string> Catalogue::unlockAllBundleIDs() {
 }
 
 Array Catalogue::lockedRecords(const Value& identifiers) {
-    std::set<std::string> locked;
-    for (const auto& entry : dictionariesOf(identifiers))
-        if (const std::string* id = stringField(entry, kBundleID)) locked.insert(*id);
+    Lookup catalogue;
     Array out;
-    for (const auto& r : applicationData())
-        if (const std::string* id = stringField(r, kBundleID); id && locked.count(*id)) out.push_back(r);
+    for (const auto& entry : dictionariesOf(identifiers))
+        if (const std::string* id = stringField(entry, kBundleID))
+            if (const Value* record = catalogue.recordForBundleID(*id)) out.push_back(*record);
     sortByAppName(out);
     return out;
 }
@@ -63,6 +61,18 @@ std::optional<Value> Catalogue::recordForBundleID(const std::string& bundleID) {
     for (const auto& r : applicationData())
         if (const std::string* id = stringField(r, kBundleID); id && *id == bundleID) return r;
     return std::nullopt;
+}
+
+Catalogue::Lookup::Lookup() : Lookup(applicationData()) {}
+
+Catalogue::Lookup::Lookup(const Array& records) {
+    for (const auto& r : records)
+        if (const std::string* id = stringField(r, kBundleID)) first_.emplace(*id, r); // the first one stays
+}
+
+const Value* Catalogue::Lookup::recordForBundleID(const std::string& bundleID) const {
+    auto it = first_.find(bundleID);
+    return it == first_.end() ? nullptr : &it->second;
 }
 
 bool Catalogue::isUnhideableName(const std::string& appName) {

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane {
@@ -33,11 +34,26 @@ public:
     static platform::Array lockAllRecords() { return applicationData(); }
     // Unlock all: the "BundleID" of every record that has one, in file order.
     static std::vector<std::string> unlockAllBundleIDs();
-    // The locked-applications list: records whose "BundleID" is that of a lock
-    // entry of the given "Identifiers" value, each once, sorted.
+    // The locked-applications list: for each lock entry of the given "Identifiers"
+    // value, in order, the first record with its "BundleID" (an identifier held by
+    // two entries gives its record twice); then sorted. One read of the file.
     static platform::Array lockedRecords(const platform::Value& identifiers);
     // Custom passwords: the first record with this "BundleID".
     static std::optional<platform::Value> recordForBundleID(const std::string& bundleID);
+
+    // The first record of each "BundleID", for pages that look up many
+    // identifiers in one operation: one read of the file, then each lookup is a
+    // search by key instead of another read. Kept for that one operation only.
+    class Lookup {
+    public:
+        // Reads the catalogue now.
+        Lookup();
+        explicit Lookup(const platform::Array& records);
+        const platform::Value* recordForBundleID(const std::string& bundleID) const;
+
+    private:
+        std::unordered_map<std::string, platform::Value> first_;
+    };
     // Hide applications: every record except folders and the system's own
     // applications, then every hidden record not already among them, sorted.
     static platform::Array hideRecords(const platform::Value& hiddenApplications);

@@ -105,7 +105,9 @@ TEST_F(CatalogueTest, LockedCustomAndHideReadersSelectTheirRecords) {
     Array identifiers{corvane::makeLockEntry("com.apple.mobilenotes", "1234", false),
                       corvane::makeLockEntry("com.apple.mobilenotes", "9999", false), Value("junk"),
                       corvane::makeLockEntry("Games", "1234", true)};
-    EXPECT_EQ(names(Catalogue::lockedRecords(Value(identifiers))), (std::vector<std::string>{"Games", "Notes"}));
+    // One row per lock entry: Notes is locked twice, and only the first record of
+    // an identifier counts.
+    EXPECT_EQ(names(Catalogue::lockedRecords(Value(identifiers))), (std::vector<std::string>{"Games", "Notes", "Notes"}));
     EXPECT_TRUE(Catalogue::lockedRecords(Value("not a list")).empty());
 
     ASSERT_TRUE(Catalogue::recordForBundleID("com.apple.mobilemail"));
