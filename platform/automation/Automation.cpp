@@ -240,7 +240,8 @@ bool Automation::tapView(View& view) {
     bool inPage = page && page->isViewLoaded() && root == page->view().get();
     if (!inPrompt && !inPage) return fail("the view is not on the screen");
     if (inPage && blockedByPrompt()) return false;
-    Point centre = view.convertToRoot({view.frame().width / 2, view.frame().height / 2});
+    Point origin = view.boundsOrigin();
+    Point centre = view.convertToRoot({origin.x + view.frame().width / 2, origin.y + view.frame().height / 2});
     View* hit = inPrompt ? hitTestPrompt(*prompt, centre) : root->hitTest(centre);
     if (!hit) return fail("nothing takes touches there");
     auto keepHit = hit->shared_from_this();

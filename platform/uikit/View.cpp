@@ -57,11 +57,12 @@ View* View::hitTest(Point point) {
 }
 
 Point View::convertToRoot(Point point) const {
+    // From a view's own coordinates to its parent's: take away what the view has
+    // scrolled, add where its frame lies.
     for (const View* v = this; v && v->superview_; v = v->superview_) {
         Point own = v->boundsOrigin();
-        Point scrolled = v->superview_->boundsOrigin();
-        point.x += v->frame_.x - own.x - scrolled.x;
-        point.y += v->frame_.y - own.y - scrolled.y;
+        point.x += v->frame_.x - own.x;
+        point.y += v->frame_.y - own.y;
     }
     return point;
 }
