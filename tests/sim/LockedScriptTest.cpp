@@ -133,13 +133,12 @@ wait 0.1
               "row: Notes [locked] [custom]\n"
               "row: Photos [locked] [custom]\n"
               "row: Safari [locked]\n");
-    std::string grid = run(*driver, "tap \"All Applications\"\nwait 2\nscreen\nback\n", {"tile: Notes", "tile: Photos", "tile: Safari"});
+    std::string grid = run(*driver, "tap \"All Applications\"\nwait 2\npress \"Dismiss\"\nscreen\nback\n", {"tile: Notes", "tile: Photos", "tile: Safari"});
     EXPECT_EQ(grid, "tile: Notes [locked] [custom]\ntile: Photos [locked] [custom]\ntile: Safari [locked]\n");
 
     // The guard asks for Photos' own password: the universal one no longer opens it.
-    run(*driver, "store set LaunchButton false\n");
-    EXPECT_EQ(run(*driver, "app Photos\npick library\ntype \"1234\"\nscreen\n", {"alert:"}), "alert: Photos\n");
-    EXPECT_EQ(run(*driver, "background\napp Photos\npick library\ntype \"5678\"\nscreen\n", {"alert:", "presented:"}),
+    EXPECT_EQ(run(*driver, "app Photos\npick library\ntype \"1234\"\nscreen\npress \"Cancel\"\n", {"alert:"}), "alert: Photos\n");
+    EXPECT_EQ(run(*driver, "pick library\ntype \"5678\"\nscreen\n", {"alert:", "presented:"}),
               "presented: image picker (library)\n");
 }
 
