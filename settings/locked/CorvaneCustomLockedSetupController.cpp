@@ -84,8 +84,7 @@ void CorvaneCustomLockedSetupController::indexPasswords() {
     for (const Value& entry : identifiersArray_) {
         const std::string* id = stringField(entry, kBundleID);
         if (!id) continue;
-        const std::string* password = stringField(entry, kPassword);
-        firstPassword_.emplace(*id, password ? *password : std::string());
+        firstPassword_.emplace(*id, passwordText(entry[kPassword]).value_or(""));
     }
 }
 

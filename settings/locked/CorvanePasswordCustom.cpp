@@ -31,13 +31,13 @@ using Store = CorvaneProSettingsAppDelegate;
 
 Value stored(const char* key) { return Store::getObjectWithKey(std::string(key), false); }
 
-// The strings of a stored list; anything else in it is skipped.
+// The passwords of a stored list as text; what is no string or number is skipped.
 std::vector<std::string> storedStrings(const char* key) {
     std::vector<std::string> out;
     Value list = stored(key);
     if (const Array* items = list.asArray())
         for (const Value& item : *items)
-            if (const std::string* s = item.asString()) out.push_back(*s);
+            if (auto text = passwordText(item)) out.push_back(*text);
     return out;
 }
 
@@ -73,8 +73,8 @@ void saveGroups(const std::vector<CorvanePasswordCustom::Group>& groups) {
             if (it == entriesOf.end()) continue;
             for (std::size_t i : it->second) {
                 Dictionary* entry = identifiers[i].asDictionary();
-                const std::string* password = stringField(identifiers[i], kPassword);
-                if (entry && (!password || *password != group.password)) (*entry)[kPassword] = Value(group.password);
+                auto password = passwordText(identifiers[i][kPassword]);
+                if (entry && password != group.password) (*entry)[kPassword] = Value(group.password);
             }
         }
     }
@@ -94,7 +94,7 @@ void rebuildCustomPasswords() {
     Value identifiers = stored("Identifiers");
     if (const Array* list = identifiers.asArray())
         for (const Value& entry : *list)
-            if (const std::string* password = stringField(entry, kPassword); password && seen.insert(*password).second)
+            if (auto password = passwordText(entry[kPassword]); password && seen.insert(*password).second)
                 passwords.push_back(*password);
     Store::writeDictToSave(Dictionary{{"CustomPasswords", Value(toArray(passwords))}});
 }
@@ -285,7 +285,7 @@ void CorvanePasswordCustom::loadAppsAndPassForTable(const std::optional<std::str
     std::unordered_map<std::string, std::vector<std::string>> idsOf;
     for (const Value& entry : identifiers) {
         const std::string* id = stringField(entry, kBundleID);
-        const std::string* password = stringField(entry, kPassword);
+        auto password = passwordText(entry[kPassword]);
         if (id && password) idsOf[*password].push_back(*id);
     }
     const Catalogue::Lookup catalogue = Catalogue::exists() ? Catalogue::Lookup() : Catalogue::Lookup(Array{});

@@ -268,6 +268,19 @@ TEST_F(PasswordCustomTest, SavingLeavesEntriesOfUnlistedPasswordsAndListsThemAga
     EXPECT_EQ(strings("CustomPasswords"), (std::vector<std::string>{"1234", "elsewhere", "55"}));
 }
 
+TEST_F(PasswordCustomTest, PasswordsStoredAsNumbersAreComparedByTheirText) {
+    Dictionary mail{{"BundleID", "com.apple.mobilemail"}, {"Password", std::int64_t{1234}}, {"IsFolder", false}};
+    Dictionary notes{{"BundleID", "com.apple.mobilenotes"}, {"Password", std::int64_t{77}}, {"IsFolder", false}};
+    PreferenceStore::writeDictToSave(Dictionary{{"Identifiers", Value(Array{Value(mail), Value(notes), Value("junk")})},
+                                                {"CustomPasswords", Value(Array{Value(std::int64_t{1234}), Value("77"), Value(Array{})})}});
+    openAndEnter();
+    EXPECT_EQ(groups(), (std::vector<std::string>{"+ Add New Password", "77: Notes", "1234: Mail"}));
+    ASSERT_TRUE(Automation::tapBarButton("Save"));
+    Automation::wait(0.1);
+    EXPECT_EQ(strings("CustomPasswords"), (std::vector<std::string>{"1234", "77"}));
+    EXPECT_EQ(stored("Identifiers"), Value(Array{Value(mail), Value(notes), Value("junk")})) << "already holding their group's password";
+}
+
 TEST_F(PasswordCustomTest, ASaveAskedForEndsEvenWhenThePageCloses) {
     storeLocks({lockEntry("com.apple.mobilemail", "1234")}, {{"1234", "9"}});
     openAndEnter();
