@@ -98,4 +98,22 @@ void ViewController::sendViewDidDisappear(ViewController& controller, bool anima
     controller.viewDidDisappear(animated);
 }
 
+void ViewController::setEditing(bool editing, bool) {
+    editing_ = editing;
+    if (editButton_) editButton_->title = editing ? "Done" : "Edit";
+}
+
+std::shared_ptr<BarButtonItem> ViewController::editButtonItem() {
+    if (editButton_) return editButton_;
+    editButton_ = std::make_shared<BarButtonItem>();
+    editButton_->title = editing_ ? "Done" : "Edit";
+    editButton_->style = editing_ ? BarButtonItemStyle::Done : BarButtonItemStyle::Bordered;
+    editButton_->isEditButton = true;
+    std::weak_ptr<ViewController> weak = sharedAs<ViewController>();
+    editButton_->action = [weak] {
+        if (auto page = weak.lock()) page->setEditing(!page->isEditing(), true);
+    };
+    return editButton_;
+}
+
 } // namespace platform

@@ -25,6 +25,13 @@ public:
     bool isViewLoaded() const { return view_ != nullptr; }
     void setView(std::shared_ptr<View> view) { view_ = std::move(view); }
 
+    // setEditing:animated: pages with an editing mode override it, calling the base.
+    virtual void setEditing(bool editing, bool animated);
+    bool isEditing() const { return editing_; }
+    // editButtonItem: "Edit", or "Done" while editing; a press switches the page's
+    // editing mode.
+    std::shared_ptr<BarButtonItem> editButtonItem();
+
     NavigationItem& navigationItem() { return navigationItem_; }
     const NavigationItem& navigationItem() const { return navigationItem_; }
     // The navigation controller holding this page, or null.
@@ -78,6 +85,8 @@ private:
 
     std::shared_ptr<View> view_;
     NavigationItem navigationItem_;
+    bool editing_ = false;
+    std::shared_ptr<BarButtonItem> editButton_;
     NavigationController* navigation_ = nullptr;
     std::shared_ptr<ViewController> presented_;
     ViewController* presenting_ = nullptr;

@@ -282,6 +282,10 @@ TEST_F(TableViewTest, DraggingStopsAtTheContentsEdgesAndTouchesFollowTheOffset) 
 class TablePage : public ViewController {
 public:
     std::shared_ptr<TableView> table;
+    void setEditing(bool editing, bool animated) override {
+        ViewController::setEditing(editing, animated);
+        table->setEditing(editing, animated);
+    }
 };
 
 TEST_F(TableViewTest, APersonDeletesMovesTapsAndScrollsThroughTheAutomation) {
@@ -324,6 +328,16 @@ TEST_F(TableViewTest, APersonDeletesMovesTapsAndScrollsThroughTheAutomation) {
     EXPECT_EQ(landed, (IndexPath{0, 1}));
     EXPECT_FALSE(Automation::toggleEditing());
     EXPECT_EQ(Automation::lastError(), "the page has no Edit button");
+
+    // With the Edit button, a press switches the editing mode both ways.
+    page->setEditing(false, false);
+    page->navigationItem().rightBarButtonItem = page->editButtonItem();
+    EXPECT_EQ(page->navigationItem().rightBarButtonItem->title, "Edit");
+    EXPECT_TRUE(Automation::toggleEditing());
+    EXPECT_TRUE(page->table->isEditing());
+    EXPECT_EQ(page->navigationItem().rightBarButtonItem->title, "Done");
+    EXPECT_TRUE(Automation::toggleEditing());
+    EXPECT_FALSE(page->table->isEditing());
 }
 
 } // namespace
