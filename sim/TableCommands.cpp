@@ -72,7 +72,7 @@ void describeTables(const ScreenView& screen, std::vector<std::string>& lines) {
 }
 
 void describeScroll(const ScreenView& screen, std::vector<std::string>& lines) {
-    if (!screen.page || screen.page != Automation::visiblePage()) return;
+    if (!screen.page) return;
     platform::ScrollView* scroll = Automation::pageScrollView();
     if (!scroll || !scroll->canScroll()) return;
     lines.push_back("scroll: " + ScreenText::number(scroll->contentOffset().y) + " of " +
