@@ -204,7 +204,15 @@ TEST_F(LockedScriptTest, TheLastOfThreeHundredTilesIsReachedByScrollingAndLocked
     // The picture shows the scrolled part: the last row's tiles, not the first.
     std::string file = device.root() + "/scrolled.png";
     ASSERT_EQ(run(*driver, "shot \"" + file + "\"\n", {"shot:"}), "shot: " + file + "\n");
-    EXPECT_TRUE(platform::Image::imageWithContentsOfFile("/scrolled.png"));
+    auto picture = platform::Image::imageWithContentsOfFile("/scrolled.png");
+    ASSERT_TRUE(picture);
+    cairo_surface_t* surface = picture->surface();
+    cairo_surface_flush(surface);
+    // App 300's lock badge: its tile at x 382 and content y 5910, shown 5186 higher, under the bar.
+    const int x = 382 + 47 + 5, y = 44 + (5910 - 5186) + 47 + 16;
+    const unsigned char* px = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + x * 4;
+    EXPECT_GT(px[2], 150) << "red of the lock badge";
+    EXPECT_LT(px[1], 100);
     EXPECT_EQ(run(*driver, "scroll up 100000\nscreen\n", {"scroll:"}), "scroll: 0 of 6150\n");
     run(*driver, "background\n");
 }
