@@ -259,7 +259,9 @@ bool Automation::tapPoint(Point point) {
     }
     if (!root) return fail("nothing is on the screen");
     auto keep = root->shared_from_this();
-    View* hit = prompt ? hitTestPrompt(*prompt, point) : root->hitTest(point);
+    // The point is where the page shows it; a page that scrolls shows its content moved.
+    Point shown = prompt ? point : Point{point.x + root->boundsOrigin().x, point.y + root->boundsOrigin().y};
+    View* hit = prompt ? hitTestPrompt(*prompt, point) : root->hitTest(shown);
     if (!hit) return fail("nothing takes touches there");
     auto keepHit = hit->shared_from_this();
     hit->touchUpInside();

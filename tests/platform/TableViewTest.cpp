@@ -309,6 +309,9 @@ TEST_F(TableViewTest, APersonDeletesMovesTapsAndScrollsThroughTheAutomation) {
 
     EXPECT_TRUE(Automation::scroll(10000));
     EXPECT_EQ(page->table->contentOffset().y, 21 * 44 - 440);
+    // A point of the screen reaches the row shown there: the last row, at the bottom.
+    EXPECT_TRUE(Automation::tapPoint({100, 440 - 22}));
+    EXPECT_EQ(rows->log.back(), "select 1 19");
     EXPECT_FALSE(Automation::tap("Mail"));
     EXPECT_EQ(Automation::lastError(), "\"Mail\" is outside the visible part of the page: scroll up to reach it");
     page->table->setEditing(true);
