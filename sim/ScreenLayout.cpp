@@ -2,11 +2,15 @@
 
 #include "platform/automation/Automation.h"
 #include "platform/foundation/AppContext.h"
+#include "platform/preferences/SpecifierCell.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/BarButtonItem.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/PromptView.h"
 #include "platform/uikit/ViewController.h"
+#include "sim/ScreenText.h"
+#include "sim/SettingsHost.h"
 #include "sim/Shot.h"
 
 namespace sim {
@@ -102,6 +106,40 @@ std::vector<Rect> ScreenLayout::promptButtonFrames() const {
         f.y += box->y;
     }
     return frames;
+}
+
+std::vector<ScreenLayout::Target> ScreenLayout::targets() const {
+    std::vector<Target> found;
+    auto prompt = Application::shared().topPrompt();
+    if (prompt) {
+        auto frames = promptButtonFrames();
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            found.push_back(Target{prompt->buttonTitleAtIndex(static_cast<int>(i)), frames[i]});
+        return found;
+    }
+    for (const auto& button : barButtons()) found.push_back(Target{button.title, button.frame});
+    if (splitView) found.push_back(Target{SettingsHost::kEntryLabel, settingsEntry()});
+    if (!page || !page->isViewLoaded()) return found;
+    auto root = page->view();
+    auto add = [&](const std::string& name, View& view) {
+        Point at = view.convertToRoot({0, 0});
+        Rect frame{content.x + at.x, content.y + at.y, view.frame().width, view.frame().height};
+        Point centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
+        if (!name.empty() && content.contains(centre)) found.push_back(Target{name, frame});
+    };
+    ScreenText::forEachVisibleView(*root, [&](View& view) {
+        if (auto* cell = dynamic_cast<SpecifierCell*>(&view)) {
+            add(cell->titleLabel().text(), *cell);
+            return;
+        }
+        // A label that takes touches names its container (a tile, a button); one
+        // that takes none (a group's header, a row's title) names nothing to point at.
+        auto* label = dynamic_cast<Label*>(&view);
+        if (!label || !label->isUserInteractionEnabled()) return;
+        View* parent = label->superview();
+        add(label->text(), parent && parent != root.get() ? *parent : *label);
+    });
+    return found;
 }
 
 std::optional<std::string> ScreenLayout::tap(Point point, const OpenEntry& openEntry) const {

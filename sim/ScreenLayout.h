@@ -62,6 +62,16 @@ public:
     // The boxes of its buttons on the screen, by index.
     std::vector<platform::Rect> promptButtonFrames() const;
 
+    // Something a person can point at, by the text it shows, where it is drawn.
+    struct Target {
+        std::string name;
+        platform::Rect frame;
+    };
+    // While a prompt is up its buttons only; else the bar buttons, the Settings
+    // entry and every labelled item of the page that takes touches (rows, tiles,
+    // buttons), with the frame of the label's container.
+    std::vector<Target> targets() const;
+
     // A touch at a point of the screen, through what is drawn there: a button of
     // the top prompt (pressed), a view the prompt holds, a bar button, the page's
     // view (hit tested) or the Settings list's entry (openEntry, which the Settings
