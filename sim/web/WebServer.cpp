@@ -235,11 +235,17 @@ void WebServer::tick() {
 }
 
 void WebServer::serve() {
-    if (stopping_) return;
-    std::thread clock([this] {
+    std::atomic<bool> listening{true};
+    std::thread clock([this, &listening] {
         while (!stopping_) tick();
+        // A stop that came before the server listened is repeated until it ends.
+        while (listening) {
+            http_->stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     });
     http_->listen_after_bind();
+    listening = false;
     stop();
     clock.join();
 }
