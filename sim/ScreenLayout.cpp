@@ -19,8 +19,9 @@ using namespace platform;
 
 namespace {
 
-// The Settings app, as its context is named on the device.
+// The apps, as their contexts are named on the device.
 constexpr const char* kSettingsApp = "Settings";
+constexpr const char* kHomeScreenApp = "SpringBoard";
 
 // The Settings app's own list: the bottom of its root navigation stack.
 ViewController* settingsListOf(Application& app) {
@@ -51,12 +52,15 @@ ScreenLayout ScreenLayout::current() {
     } else {
         layout.detail = Rect{0, kStatusBarHeight, layout.screen.width, below};
     }
-    layout.content = Rect{layout.detail.x, layout.detail.y + kNavigationBarHeight, layout.detail.width,
-                          layout.detail.height - kNavigationBarHeight};
+    layout.hasNavigationBar = AppContext::current().name() != kHomeScreenApp;
+    double bar = layout.hasNavigationBar ? kNavigationBarHeight : 0;
+    layout.content = Rect{layout.detail.x, layout.detail.y + bar, layout.detail.width, layout.detail.height - bar};
     return layout;
 }
 
-Rect ScreenLayout::navigationBar() const { return {detail.x, detail.y, detail.width, kNavigationBarHeight}; }
+Rect ScreenLayout::navigationBar() const {
+    return {detail.x, detail.y, detail.width, hasNavigationBar ? kNavigationBarHeight : 0};
+}
 
 Rect ScreenLayout::masterNavigationBar() const { return {master.x, master.y, master.width, kNavigationBarHeight}; }
 
@@ -72,7 +76,7 @@ Rect ScreenLayout::settingsEntry() const {
 
 std::vector<ScreenLayout::BarButton> ScreenLayout::barButtons() const {
     std::vector<BarButton> buttons;
-    if (!page) return buttons;
+    if (!page || !hasNavigationBar) return buttons;
     const NavigationItem& item = page->navigationItem();
     Rect bar = navigationBar();
     auto add = [&](const std::string& title, bool right, bool isBack) {

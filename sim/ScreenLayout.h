@@ -6,7 +6,7 @@
 // settings in a column on the left, the pages of the open entry in the detail
 // pane beside it (448 points wide in portrait, 704 in landscape), which is the
 // width the bundle's pages lay themselves out for. The other apps show their
-// page over the whole width, under a navigation bar.
+// page over the whole width, under a navigation bar; the home screen has none.
 
 #include "platform/uikit/Geometry.h"
 
@@ -40,6 +40,8 @@ public:
 
     platform::Size screen;
     bool splitView = false;
+    // The home screen has none: its icons lie right under the status bar.
+    bool hasNavigationBar = true;
     // The Settings list's column under the status bar, its bar included (empty outside Settings).
     platform::Rect master;
     // The pane of the pages under the status bar, its navigation bar included.

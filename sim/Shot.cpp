@@ -542,7 +542,8 @@ std::string Shot::renderPNG() {
 
     if (layout.splitView) drawMaster(cr, layout);
     if (layout.page) drawPageIn(cr, *layout.page, layout.content);
-    drawNavigationBar(cr, layout.navigationBar(), layout.page ? layout.page->navigationItem().title : "", layout.barButtons());
+    if (layout.hasNavigationBar)
+        drawNavigationBar(cr, layout.navigationBar(), layout.page ? layout.page->navigationItem().title : "", layout.barButtons());
     drawStatusBar(cr, layout.screen);
 
     Application& app = Application::shared();

@@ -64,6 +64,9 @@ TEST_F(ScreenLayoutTest, SettingsIsASplitViewWithThePagesInTheDetailPane) {
     run(*driver, "rotate portrait\napp Photos\n");
     EXPECT_FALSE(ScreenLayout::current().splitView);
     EXPECT_EQ(ScreenLayout::current().content, (platform::Rect{0, 64, 768, 960})) << "other apps use the whole width";
+    run(*driver, "app Home\n");
+    EXPECT_FALSE(ScreenLayout::current().hasNavigationBar);
+    EXPECT_EQ(ScreenLayout::current().content, (platform::Rect{0, 20, 768, 1004})) << "the home screen has no bar";
 }
 
 TEST_F(ScreenLayoutTest, APointTapsWhatIsDrawnThere) {
