@@ -87,8 +87,13 @@ std::vector<ScreenLayout::BarButton> ScreenLayout::barButtons() const {
     NavigationController* navigation = page->navigationController();
     if (item.leftBarButtonItem)
         add(item.leftBarButtonItem->title, false, false);
-    else if (navigation && navigation->viewControllers().size() > 1 && navigation->topViewController().get() == page)
-        add("Back", false, true);
+    else if (navigation && navigation->viewControllers().size() > 1 && navigation->topViewController().get() == page) {
+        // In the split view the Settings list stands in its column: the entry's
+        // first page has nothing to go back to in its pane.
+        bool backToList = splitView && navigation->viewControllers().size() == 2 &&
+                          navigation->viewControllers().front().get() == settingsListOf(Application::shared());
+        if (!backToList) add("Back", false, true);
+    }
     if (item.rightBarButtonItem) add(item.rightBarButtonItem->title, true, false);
     return buttons;
 }

@@ -100,7 +100,9 @@ TEST_F(ScreenLayoutTest, APointWithNothingToTouchIsAnErrorAndChangesNothing) {
     for (const Case& c : {Case{"tap 100 10", "status bar"}, Case{"tap 800 100", "off the screen"},
                           Case{"tap -1 100", "off the screen"}, Case{"tap 160 40", "nothing takes touches"},
                           Case{"tap 160 500", "nothing takes touches"}, Case{"tap 160 106", "already open"},
-                          Case{"tap 540 40", "nothing takes touches"}}) {
+                          Case{"tap 540 40", "nothing takes touches"},
+                          // The entry's first page has no back button in the pane: the list is beside it.
+                          Case{"tap 355 42", "nothing takes touches"}}) {
         SCOPED_TRACE(c.line);
         std::string result = run(*driver, std::string(c.line) + "\n");
         EXPECT_NE(result.find("error: tap:"), std::string::npos) << result;
