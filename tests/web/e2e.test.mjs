@@ -112,6 +112,8 @@ test('a person sets up, locks Photos and meets the prompt in the page; the recor
     // First opening: the entry in the Settings column, the provider's overlay, then setup.
     await clickOn(page, 'Corvane Lite');
     await waitForLine(page, 'row: Setup');
+    // The loading overlay comes half a second after the page and goes with the provider's completion.
+    await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('hud:'), null, { timeout: 20000 });
     await page.waitForFunction(() => !document.getElementById('screen-text').textContent.includes('hud:'), null, { timeout: 20000 });
     await clickOn(page, 'Setup');
     await waitForLine(page, 'page: Setup Corvane');
