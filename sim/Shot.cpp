@@ -10,6 +10,7 @@
 #include "sim/CairoDrawing.h"
 #include "sim/ScreenLayout.h"
 #include "sim/SettingsHost.h"
+#include "platform/uikit/ImagePickerController.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
@@ -355,6 +356,36 @@ void drawPageIn(cairo_t* cr, ViewController& page, Rect box) {
     cairo_restore(cr);
 }
 
+// An image picker's pane: thumbnails of the photos for the library and the
+// saved photos, a dark viewfinder for the camera. The picker holds no views.
+void drawImagePicker(cairo_t* cr, const ImagePickerController& picker, Rect box) {
+    cairo_save(cr);
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    cairo_clip(cr);
+    if (picker.sourceType() == ImagePickerControllerSourceType::Camera) {
+        cairo_set_source_rgb(cr, 0.04, 0.04, 0.05);
+        cairo_paint(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.6);
+        cairo_set_line_width(cr, 2);
+        double cx = box.x + box.width / 2, cy = box.y + box.height / 2;
+        cairo_rectangle(cr, cx - 40, cy - 40, 80, 80);
+        cairo_stroke(cr);
+    } else {
+        cairo_set_source_rgb(cr, 0.97, 0.97, 0.98);
+        cairo_paint(cr);
+        const double side = 96, gap = 8;
+        int columns = std::max(1, static_cast<int>((box.width - gap) / (side + gap)));
+        for (int i = 0; i < columns * 4; ++i) {
+            double x = box.x + gap + (i % columns) * (side + gap), y = box.y + gap + (i / columns) * (side + gap);
+            double shade = 0.55 + 0.08 * ((i * 7) % 5);
+            cairo_set_source_rgb(cr, shade * 0.8, shade * 0.9, shade);
+            cairo_rectangle(cr, x, y, side, side);
+            cairo_fill(cr);
+        }
+    }
+    cairo_restore(cr);
+}
+
 // The Settings list's column of the split view, the Corvane Lite entry
 // selected while it is open.
 void drawMaster(cairo_t* cr, const ScreenLayout& layout) {
@@ -541,6 +572,7 @@ std::string Shot::renderPNG() {
     cairo_pattern_destroy(backdrop);
 
     if (layout.splitView) drawMaster(cr, layout);
+    if (auto* picker = dynamic_cast<ImagePickerController*>(layout.page)) drawImagePicker(cr, *picker, layout.content);
     if (layout.page) drawPageIn(cr, *layout.page, layout.content);
     if (layout.hasNavigationBar)
         drawNavigationBar(cr, layout.navigationBar(), layout.page ? layout.page->navigationItem().title : "", layout.barButtons());
