@@ -141,6 +141,8 @@ TEST_F(ScreenLayoutTest, AShotInTheMiddleOfTheTilesFlashShowsItPartWay) {
     double start = brightness("start.png"), middle = brightness("middle.png"), end = brightness("end.png");
     EXPECT_LT(start, middle) << "the tile starts invisible";
     EXPECT_LT(middle, end) << "and is half there half way";
+    // The home button closes the grid, which lets its tiles go.
+    EXPECT_EQ(run(*driver, "press \"Cancel\"\nbackground\n"), "");
 }
 
 } // namespace
