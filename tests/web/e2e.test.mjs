@@ -88,6 +88,7 @@ async function fillRow(page, label, text) {
 
 test('a person sets up, locks Photos and meets the prompt in the page; the recording plays back', async () => {
   mkdirSync(output, { recursive: true });
+  rmSync(join(output, 'failure.png'), { force: true });
   const folder = mkdtempSync(join(tmpdir(), 'corvane-web-'));
   const profile = mkdtempSync(join(tmpdir(), 'corvane-chromium-'));
   const replayFolder = mkdtempSync(join(tmpdir(), 'corvane-replay-'));
