@@ -8,8 +8,6 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/FontFace.h"
 #include "sim/CairoDrawing.h"
-#include "sim/ScreenLayout.h"
-#include "sim/SettingsHost.h"
 #include "platform/uikit/ImagePickerController.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -19,6 +17,8 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/ViewController.h"
+#include "sim/ScreenLayout.h"
+#include "sim/SettingsHost.h"
 
 #include <algorithm>
 #include <cmath>

@@ -127,8 +127,7 @@ void WebSession::followWallClock() {
         changed();
         return;
     }
-    std::string now_ = fingerprint();
-    if (now_ != lastFingerprint_) changed();
+    if (fingerprint() != lastFingerprint_) changed();
 }
 
 bool WebSession::isBusy() const {
