@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds the simulated device (incrementally) and starts its driver with the
-# given arguments, e.g. ./run.sh --device DIR --script FILE. ./run.sh --help lists them.
+# Builds the simulated device (incrementally) and starts it. With no arguments it
+# opens or creates the device in ./device and shows it in a web page at
+# http://127.0.0.1:8080 until interrupted (--port N for another port).
+# ./run.sh --script FILE runs a driver script, ./run.sh --terminal reads commands
+# from the terminal; ./run.sh --help lists every option.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/scripts/ensure-packages.sh"

@@ -5,12 +5,17 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
-corvane_ensure_packages
+CORVANE_WEB_TEST=1 corvane_ensure_packages
 
 echo "== Debug build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=OFF
 cmake --build build -j2
 (cd build && ctest --output-on-failure -j2)
+
+echo "== The web page in headless Chromium"
+# playwright-core from the committed lock file; the browser is Debian's, never a download.
+(cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund && node --test)
+echo "(pictures and the recorded script: build/web-test/)"
 
 echo "== Sanitizer build and tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF

@@ -5,6 +5,7 @@
 #include "platform/uikit/Geometry.h"
 #include "sim/Commands.h"
 #include "sim/Driver.h"
+#include "sim/ScreenLayout.h"
 #include "sim/ScreenText.h"
 #include "sim/SettingsHost.h"
 
@@ -53,11 +54,16 @@ void registerSettingsCommands(Driver& driver) {
         return std::nullopt;
     });
 
-    driver.addCommand("tap", "tap \"X\" | tap X Y         tap a bar button, row or named item; or a point", [](const Driver::Arguments& args, std::ostream&) -> Error {
+    driver.addCommand("tap", "tap \"X\" | tap X Y         tap a bar button, row or named item; or a point", [host](const Driver::Arguments& args, std::ostream&) -> Error {
         if (args.size() == 2) {
             auto x = parseCoordinate(args[0]), y = parseCoordinate(args[1]);
             if (!x || !y) return "usage: tap \"X\" or tap X Y";
-            if (!Automation::tapPoint({*x, *y})) return failed("tap");
+            // A point of the screen, bars included, as the picture shows it.
+            auto openEntry = [host]() -> Error {
+                if (auto error = host->open()) return *error;
+                return std::nullopt;
+            };
+            if (auto error = ScreenLayout::current().tap({*x, *y}, openEntry)) return "tap: " + *error;
             return std::nullopt;
         }
         if (args.size() != 1) return "usage: tap \"X\" or tap X Y";

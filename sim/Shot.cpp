@@ -8,6 +8,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/FontFace.h"
 #include "sim/CairoDrawing.h"
+#include "platform/uikit/ImagePickerController.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
@@ -18,6 +19,8 @@
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/ViewController.h"
+#include "sim/ScreenLayout.h"
+#include "sim/SettingsHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -337,12 +340,15 @@ void drawTableCellControls(cairo_t* cr, const TableViewCell& cell) {
     }
 }
 
+// Views are drawn as they are shown at the run loop's time, part way through
+// any animation of their opacity or frame.
 void drawView(cairo_t* cr, View& view) {
-    if (view.isHidden() || view.alpha() < 0.01) return;
+    const double alpha = view.presentationAlpha();
+    if (view.isHidden() || alpha < 0.01) return;
     cairo_save(cr);
-    const Rect& f = view.frame();
+    const Rect f = view.presentationFrame();
     cairo_translate(cr, f.x, f.y);
-    bool group = view.alpha() < 0.999;
+    bool group = alpha < 0.999;
     if (group) cairo_push_group(cr);
     auto* scroll = dynamic_cast<ScrollView*>(&view);
     if (scroll) {
@@ -380,55 +386,183 @@ void drawView(cairo_t* cr, View& view) {
     if (auto* row = dynamic_cast<TableViewCell*>(&view)) drawTableCellControls(cr, *row);
     if (group) {
         cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, view.alpha());
+        cairo_paint_with_alpha(cr, alpha);
     }
     cairo_restore(cr);
 }
 
-void drawBarButton(cairo_t* cr, const std::string& title, double x, bool alignRight) {
-    useFont(cr, 13, true);
-    double w = textWidth(cr, title) + 20;
-    double left = alignRight ? x - w : x;
-    CairoDrawing::roundedRect(cr, left, 8, w, 28, 5);
+void drawBarButton(cairo_t* cr, const ScreenLayout::BarButton& button) {
+    const Rect& f = button.frame;
+    CairoDrawing::roundedRect(cr, f.x, f.y, f.width, f.height, 5);
     CairoDrawing::fillAndOutline(cr, {0.42, 0.50, 0.62}, {0.25, 0.30, 0.40}, 1);
     cairo_set_source_rgb(cr, 1, 1, 1);
-    drawTextLine(cr, title, Rect{left, 8, w, 28}, TextAlignment::Center);
+    useFont(cr, 13, true);
+    drawTextLine(cr, button.title, f, TextAlignment::Center);
 }
 
-void drawNavigationBar(cairo_t* cr, ViewController* page) {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, Shot::kBarHeight);
+void drawNavigationBar(cairo_t* cr, Rect bar, const std::string& title, const std::vector<ScreenLayout::BarButton>& buttons) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, bar.y, 0, bar.y + bar.height);
     cairo_pattern_add_color_stop_rgb(g, 0, 0.69, 0.74, 0.81);
     cairo_pattern_add_color_stop_rgb(g, 1, 0.43, 0.52, 0.64);
-    cairo_rectangle(cr, 0, 0, Shot::kWidth, Shot::kBarHeight);
+    cairo_rectangle(cr, bar.x, bar.y, bar.width, bar.height);
     cairo_set_source(cr, g);
     cairo_fill(cr);
     cairo_pattern_destroy(g);
-    if (!page) return;
-    const NavigationItem& item = page->navigationItem();
     cairo_set_source_rgb(cr, 1, 1, 1);
     useFont(cr, 20, true);
-    drawTextLine(cr, item.title, Rect{120, 0, Shot::kWidth - 240.0, Shot::kBarHeight}, TextAlignment::Center);
-    NavigationController* nav = page->navigationController();
-    if (item.leftBarButtonItem)
-        drawBarButton(cr, item.leftBarButtonItem->title, 8, false);
-    else if (nav && nav->viewControllers().size() > 1 && nav->topViewController().get() == page)
-        drawBarButton(cr, "Back", 8, false);
-    if (item.rightBarButtonItem) drawBarButton(cr, item.rightBarButtonItem->title, Shot::kWidth - 8.0, true);
+    // The title keeps clear of the buttons at either side.
+    double side = 8;
+    for (const auto& button : buttons)
+        side = std::max(side, button.frame.x < bar.x + bar.width / 2 ? button.frame.x + button.frame.width - bar.x + 8
+                                                                     : bar.x + bar.width - button.frame.x + 8);
+    if (bar.width > 2 * side) {
+        Rect titleBox{bar.x + side, bar.y, bar.width - 2 * side, bar.height};
+        drawTextLine(cr, truncatedToWidth(cr, title, titleBox.width), titleBox, TextAlignment::Center);
+    }
+    for (const auto& button : buttons) drawBarButton(cr, button);
 }
 
-void drawAlert(cairo_t* cr, AlertView& alert, double screenHeight) {
-    const double w = 284, pad = 12;
+void drawStatusBar(cairo_t* cr, Size screen) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_rectangle(cr, 0, 0, screen.width, ScreenLayout::kStatusBarHeight);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
+    useFont(cr, 13, true);
+    drawTextLine(cr, "iPad", Rect{8, 0, 80, ScreenLayout::kStatusBarHeight}, TextAlignment::Left);
+    drawTextLine(cr, "100%", Rect{screen.width - 88, 0, 80, ScreenLayout::kStatusBarHeight}, TextAlignment::Right);
+}
+
+// A page's view from the origin of a box, clipped to it.
+void drawPageIn(cairo_t* cr, ViewController& page, Rect box) {
+    if (!page.isViewLoaded()) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    cairo_clip(cr);
+    cairo_translate(cr, box.x, box.y);
+    auto view = page.view();
+    drawView(cr, *view);
+    cairo_restore(cr);
+}
+
+// An image picker's pane: thumbnails of the photos for the library and the
+// saved photos, a dark viewfinder for the camera. The picker holds no views.
+void drawImagePicker(cairo_t* cr, const ImagePickerController& picker, Rect box) {
+    cairo_save(cr);
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    cairo_clip(cr);
+    if (picker.sourceType() == ImagePickerControllerSourceType::Camera) {
+        cairo_set_source_rgb(cr, 0.04, 0.04, 0.05);
+        cairo_paint(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.6);
+        cairo_set_line_width(cr, 2);
+        double cx = box.x + box.width / 2, cy = box.y + box.height / 2;
+        cairo_rectangle(cr, cx - 40, cy - 40, 80, 80);
+        cairo_stroke(cr);
+    } else {
+        cairo_set_source_rgb(cr, 0.97, 0.97, 0.98);
+        cairo_paint(cr);
+        const double side = 96, gap = 8;
+        int columns = std::max(1, static_cast<int>((box.width - gap) / (side + gap)));
+        for (int i = 0; i < columns * 4; ++i) {
+            double x = box.x + gap + (i % columns) * (side + gap), y = box.y + gap + (i / columns) * (side + gap);
+            double shade = 0.55 + 0.08 * ((i * 7) % 5);
+            cairo_set_source_rgb(cr, shade * 0.8, shade * 0.9, shade);
+            cairo_rectangle(cr, x, y, side, side);
+            cairo_fill(cr);
+        }
+    }
+    cairo_restore(cr);
+}
+
+// The Settings list's column of the split view, the Corvane Lite entry
+// selected while it is open.
+void drawMaster(cairo_t* cr, const ScreenLayout& layout) {
+    cairo_set_source_rgb(cr, 0.84, 0.86, 0.89);
+    cairo_rectangle(cr, layout.master.x, layout.master.y, layout.master.width, layout.master.height);
+    cairo_fill(cr);
+    Rect row = layout.settingsEntry();
+    bool selected = layout.page != nullptr;
+    CairoDrawing::roundedRect(cr, row.x, row.y, row.width, row.height, 8);
+    if (selected)
+        CairoDrawing::fillAndOutline(cr, {0.16, 0.42, 0.87}, {0.10, 0.30, 0.70}, 1);
+    else
+        CairoDrawing::fillAndOutline(cr, {1, 1, 1}, {0.70, 0.72, 0.75}, 1);
+    if (selected)
+        cairo_set_source_rgb(cr, 1, 1, 1);
+    else
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     useFont(cr, 17, true);
-    double titleH = alert.title().empty() ? 0 : wrappedHeight(cr, alert.title(), w - 2 * pad);
-    useFont(cr, 15, false);
-    double messageH = alert.message().empty() ? 0 : wrappedHeight(cr, alert.message(), w - 2 * pad) + 6;
+    drawTextLine(cr, SettingsHost::kEntryLabel, Rect{row.x + 14, row.y, row.width - 28, row.height}, TextAlignment::Left);
+    drawNavigationBar(cr, layout.masterNavigationBar(), "Settings", {});
+    cairo_set_source_rgb(cr, 0.25, 0.27, 0.30);
+    cairo_rectangle(cr, layout.master.x + layout.master.width - 1, layout.master.y, 1, layout.master.height);
+    cairo_fill(cr);
+}
+
+// The sizes of an alert's parts, measured as they are drawn.
+struct AlertMetrics {
+    static constexpr double w = 284, pad = 12;
+    double titleH = 0, messageH = 0, fieldH = 0, buttonsH = 0, h = 0;
+    int n = 0;
+    bool sideBySide = false;
+
+    AlertMetrics(cairo_t* cr, AlertView& alert) {
+        useFont(cr, 17, true);
+        titleH = alert.title().empty() ? 0 : wrappedHeight(cr, alert.title(), w - 2 * pad);
+        useFont(cr, 15, false);
+        messageH = alert.message().empty() ? 0 : wrappedHeight(cr, alert.message(), w - 2 * pad) + 6;
+        fieldH = alert.textFieldAtIndex(0) ? 40 : 0;
+        n = alert.numberOfButtons();
+        sideBySide = n == 2;
+        buttonsH = n == 0 ? 0 : (sideBySide ? 52 : 52.0 * n);
+        h = pad + titleH + 6 + messageH + fieldH + buttonsH + pad;
+    }
+    Rect button(int i) const {
+        double top = pad + titleH + 6 + messageH + fieldH;
+        double bw = sideBySide ? (w - 3 * pad) / 2 : w - 2 * pad;
+        double bx = sideBySide ? pad + i * (bw + pad) : pad;
+        double by = sideBySide ? top + 8 : top + 8 + 52.0 * i;
+        return {bx, by, bw, 40};
+    }
+};
+
+struct SheetMetrics {
+    static constexpr double w = 400, pad = 14;
+    double titleH = 0, h = 0;
+    int n = 0;
+
+    SheetMetrics(cairo_t* cr, ActionSheet& sheet) {
+        useFont(cr, 14, false);
+        titleH = sheet.title().empty() ? 0 : wrappedHeight(cr, sheet.title(), w - 2 * pad) + 10;
+        n = sheet.numberOfButtons();
+        h = pad + titleH + 52.0 * n + pad;
+    }
+    Rect button(int i) const { return {pad, pad + titleH + 52.0 * i, w - 2 * pad, 44}; }
+};
+
+// A context for measuring text where nothing is drawn.
+class Measuring {
+public:
+    Measuring() : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)), cr_(cairo_create(surface_)) {}
+    ~Measuring() {
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+    }
+    Measuring(const Measuring&) = delete;
+    Measuring& operator=(const Measuring&) = delete;
+    cairo_t* get() const { return cr_; }
+
+private:
+    cairo_surface_t* surface_;
+    cairo_t* cr_;
+};
+
+void drawAlert(cairo_t* cr, AlertView& alert, Rect box) {
+    const AlertMetrics m(cr, alert);
+    const double w = m.w, pad = m.pad, h = m.h, fieldH = m.fieldH;
+    const int n = m.n;
     auto field = alert.textFieldAtIndex(0);
-    double fieldH = field ? 40 : 0;
-    int n = alert.numberOfButtons();
-    bool sideBySide = n == 2;
-    double buttonsH = n == 0 ? 0 : (sideBySide ? 52 : 52.0 * n);
-    double h = pad + titleH + 6 + messageH + fieldH + buttonsH + pad;
-    double x = (Shot::kWidth - w) / 2, y = Shot::kBarHeight + (screenHeight - h) / 2;
+    double x = box.x, y = box.y;
 
     cairo_save(cr);
     cairo_translate(cr, x, y);
@@ -468,9 +602,8 @@ void drawAlert(cairo_t* cr, AlertView& alert, double screenHeight) {
         cy += fieldH;
     }
     for (int i = 0; i < n; ++i) {
-        double bw = sideBySide ? (w - 3 * pad) / 2 : w - 2 * pad;
-        double bx = sideBySide ? pad + i * (bw + pad) : pad;
-        double by = sideBySide ? cy + 8 : cy + 8 + 52.0 * i;
+        Rect b = m.button(i);
+        double bx = b.x, by = b.y, bw = b.width;
         CairoDrawing::roundedRect(cr, bx, by, bw, 40, 6);
         bool cancel = i == alert.cancelButtonIndex();
         CairoDrawing::fillAndOutline(cr, {1, 1, 1, cancel ? 0.16 : 0.28}, {0, 0, 0, 0.5}, 1);
@@ -483,13 +616,11 @@ void drawAlert(cairo_t* cr, AlertView& alert, double screenHeight) {
     cairo_restore(cr);
 }
 
-void drawSheet(cairo_t* cr, ActionSheet& sheet, double screenHeight) {
-    const double w = 400, pad = 14;
-    useFont(cr, 14, false);
-    double titleH = sheet.title().empty() ? 0 : wrappedHeight(cr, sheet.title(), w - 2 * pad) + 10;
-    int n = sheet.numberOfButtons();
-    double h = pad + titleH + 52.0 * n + pad;
-    double x = (Shot::kWidth - w) / 2, y = Shot::kBarHeight + (screenHeight - h) / 2;
+void drawSheet(cairo_t* cr, ActionSheet& sheet, Rect box) {
+    const SheetMetrics m(cr, sheet);
+    const double w = m.w, pad = m.pad, h = m.h;
+    const int n = m.n;
+    double x = box.x, y = box.y;
 
     cairo_save(cr);
     cairo_translate(cr, x, y);
@@ -500,7 +631,7 @@ void drawSheet(cairo_t* cr, ActionSheet& sheet, double screenHeight) {
     double cy = pad;
     if (!sheet.title().empty()) cy += drawWrapped(cr, sheet.title(), pad, cy, w - 2 * pad, TextAlignment::Center) + 10;
     for (int i = 0; i < n; ++i) {
-        double by = cy + 52.0 * i;
+        double by = m.button(i).y;
         CairoDrawing::roundedRect(cr, pad, by, w - 2 * pad, 44, 7);
         bool destructive = i == sheet.destructiveButtonIndex();
         CairoDrawing::Rgba fill = destructive ? CairoDrawing::Rgba{0.80, 0.12, 0.12} : CairoDrawing::Rgba{0.30, 0.31, 0.34};
@@ -515,44 +646,72 @@ void drawSheet(cairo_t* cr, ActionSheet& sheet, double screenHeight) {
 } // namespace
 
 std::string Shot::renderPNG() {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    const ScreenLayout layout = ScreenLayout::current();
+    const int width = static_cast<int>(layout.screen.width), height = static_cast<int>(layout.screen.height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
-    const double screenHeight = kHeight - kBarHeight;
 
     // The window behind every page, as dark as the device's without a wallpaper.
-    cairo_pattern_t* backdrop = cairo_pattern_create_linear(0, 0, 0, kHeight);
+    cairo_pattern_t* backdrop = cairo_pattern_create_linear(0, 0, 0, height);
     cairo_pattern_add_color_stop_rgb(backdrop, 0, 0.17, 0.22, 0.30);
     cairo_pattern_add_color_stop_rgb(backdrop, 1, 0.05, 0.07, 0.11);
     cairo_set_source(cr, backdrop);
     cairo_paint(cr);
     cairo_pattern_destroy(backdrop);
 
-    Application& app = Application::shared();
-    ViewController* page = app.visibleViewController();
-    if (page && page->isViewLoaded()) {
-        cairo_save(cr);
-        cairo_translate(cr, 0, kBarHeight);
-        cairo_rectangle(cr, 0, 0, kWidth, screenHeight);
-        cairo_clip(cr);
-        auto view = page->view();
-        drawView(cr, *view);
-        cairo_restore(cr);
-    }
-    drawNavigationBar(cr, page);
+    if (layout.splitView) drawMaster(cr, layout);
+    if (auto* picker = dynamic_cast<ImagePickerController*>(layout.page)) drawImagePicker(cr, *picker, layout.content);
+    if (layout.page) drawPageIn(cr, *layout.page, layout.content);
+    if (layout.hasNavigationBar)
+        drawNavigationBar(cr, layout.navigationBar(), layout.page ? layout.page->navigationItem().title : "", layout.barButtons());
+    drawStatusBar(cr, layout.screen);
 
-    if (auto top = app.topPrompt()) {
+    Application& app = Application::shared();
+    if (auto top = app.topPrompt(); top && layout.promptFrame()) {
         cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
         cairo_paint(cr);
         if (auto* alert = dynamic_cast<AlertView*>(top.get()))
-            drawAlert(cr, *alert, screenHeight);
+            drawAlert(cr, *alert, *layout.promptFrame());
         else if (auto* sheet = dynamic_cast<ActionSheet*>(top.get()))
-            drawSheet(cr, *sheet, screenHeight);
+            drawSheet(cr, *sheet, *layout.promptFrame());
     }
 
     cairo_destroy(cr);
     std::string png = CairoDrawing::pngBytes(surface);
     cairo_surface_destroy(surface);
     return png;
+}
+
+double Shot::barButtonWidth(const std::string& title) {
+    Measuring measuring;
+    useFont(measuring.get(), 13, true);
+    return textWidth(measuring.get(), title) + 20;
+}
+
+Size Shot::promptSize(PromptView& prompt) {
+    Measuring measuring;
+    if (auto* alert = dynamic_cast<AlertView*>(&prompt)) {
+        AlertMetrics m(measuring.get(), *alert);
+        return {m.w, m.h};
+    }
+    if (auto* sheet = dynamic_cast<ActionSheet*>(&prompt)) {
+        SheetMetrics m(measuring.get(), *sheet);
+        return {m.w, m.h};
+    }
+    return {};
+}
+
+std::vector<Rect> Shot::promptButtons(PromptView& prompt) {
+    Measuring measuring;
+    std::vector<Rect> frames;
+    if (auto* alert = dynamic_cast<AlertView*>(&prompt)) {
+        AlertMetrics m(measuring.get(), *alert);
+        for (int i = 0; i < m.n; ++i) frames.push_back(m.button(i));
+    } else if (auto* sheet = dynamic_cast<ActionSheet*>(&prompt)) {
+        SheetMetrics m(measuring.get(), *sheet);
+        for (int i = 0; i < m.n; ++i) frames.push_back(m.button(i));
+    }
+    return frames;
 }
 
 std::optional<std::string> Shot::writePNG(const std::string& hostPath) {

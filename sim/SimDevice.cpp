@@ -79,6 +79,22 @@ void SimDevice::bringToFront(const std::string& name) {
     platform::Application::shared().becomeActive();
 }
 
+std::optional<std::string> SimDevice::erase(const std::string& folder) {
+    std::error_code ec;
+    const fs::path root = fs::absolute(folder).lexically_normal();
+    if (!fs::exists(root, ec)) return std::nullopt;
+    if (!fs::is_directory(root, ec)) return root.string() + " is not a folder";
+    bool empty = fs::is_empty(root, ec);
+    bool device = fs::is_directory(root / kPreferencesFolder, ec) && fs::is_directory(root / kBundleFolder, ec);
+    if (!empty && !device) return root.string() + " does not look like a device folder; it is left as it is";
+    for (const auto& entry : fs::directory_iterator(root, ec)) {
+        fs::remove_all(entry.path(), ec);
+        if (ec) return "cannot remove " + entry.path().string() + ": " + ec.message();
+    }
+    if (ec) return "cannot read " + root.string() + ": " + ec.message();
+    return std::nullopt;
+}
+
 void SimDevice::layOut() {
     const fs::path root(folder_);
     makeFolder(root);

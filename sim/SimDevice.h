@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
     ~SimDevice();
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
+
+    // Empties a device folder so that the next start begins from an empty device.
+    // Only a folder laid out as a device (or an empty or missing one) is
+    // touched; anything else is an error text and is left as it is.
+    static std::optional<std::string> erase(const std::string& folder);
 
     const SimDeviceOptions& options() const { return options_; }
     // The device folder as an absolute host path.

@@ -1,21 +1,34 @@
-// corvane-device: the simulated tablet, driven from a script or the terminal.
+// corvane-device: the simulated tablet, in a web page, driven from a script or
+// from the terminal.
 
 #include "sim/Driver.h"
+#include "sim/web/WebServer.h"
 
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvane-device [--device DIR] [--script FILE] [--no-provider] [--pro] [--catalogue FILE]\n"
-    "                      [--wallpaper FILE.png]\n"
+    "usage: corvane-device [--device DIR] [--port N | --script FILE | --terminal] [--reset]\n"
+    "                      [--no-provider] [--pro] [--catalogue FILE] [--wallpaper FILE.png]\n"
+    "\n"
+    "Without --script or --terminal the device is shown in a web page at\n"
+    "http://127.0.0.1:8080 until interrupted.\n"
     "\n"
     "  --device DIR          device folder, created when missing (default ./device)\n"
-    "  --script FILE         run the commands of FILE and exit; without it, read them from the terminal\n"
+    "  --port N              the web page's port on 127.0.0.1 (default 8080)\n"
+    "  --script FILE         run the commands of FILE and exit\n"
+    "  --terminal            read the commands from the terminal\n"
+    "  --reset               start over from an empty device, after a confirmation\n"
     "  --no-provider         the app-information provider is not installed\n"
     "  --pro                 the Pro edition of the enforcer is installed\n"
     "  --catalogue FILE      catalogue for the provider to serve\n"
@@ -29,11 +42,69 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+// The person confirms on the terminal; without one there is nobody to ask.
+bool confirmReset(const std::string& folder) {
+    if (!::isatty(STDIN_FILENO)) {
+        std::cerr << "corvane-device: --reset asks for a confirmation on a terminal\n";
+        return false;
+    }
+    std::cerr << "Everything in " << folder << " is deleted and the device starts empty. Type yes to go on: " << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    return answer == "yes";
+}
+
+int serveWeb(sim::SimDeviceOptions options, int port, char** argv) {
+    // Interrupts are taken by a thread of their own, which ends the server.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    bool reset = false;
+    {
+        sim::Driver driver(options);
+        sim::WebServer server(driver, CORVANE_WEB_PAGE);
+        if (auto error = server.bind(port)) {
+            std::cerr << "corvane-device: " << *error << "\n";
+            return 1;
+        }
+        std::thread([&server, signals] {
+            int received = 0;
+            sigwait(&signals, &received);
+            server.stop();
+        }).detach();
+        std::cout << "The simulated tablet is at http://" << sim::WebServer::kAddress << ":" << server.port()
+                  << "/ (device folder " << driver.device().folder() << "). Ctrl-C ends it." << std::endl;
+        server.serve();
+        reset = server.resetRequested();
+    }
+    if (!reset) return 0;
+    // Reset from the page, confirmed there: the device starts over from an empty
+    // folder in a fresh process, as a person switching it off and on would.
+    if (auto error = sim::SimDevice::erase(options.folder)) {
+        std::cerr << "corvane-device: cannot reset: " << *error << "\n";
+        return 1;
+    }
+    std::cout << "The device starts over from an empty folder." << std::endl;
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    std::vector<char*> again;
+    for (char** a = argv; *a; ++a)
+        if (std::strcmp(*a, "--reset") != 0) again.push_back(*a);
+    again.push_back(nullptr);
+    ::execv("/proc/self/exe", again.data());
+    std::cerr << "corvane-device: cannot start again: " << std::strerror(errno) << "\n";
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     sim::SimDeviceOptions options;
     std::string script;
+    bool terminal = false, reset = false, portGiven = false;
+    int port = 8080;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](std::string& into) {
@@ -48,6 +119,17 @@ int main(int argc, char** argv) {
             if (!value(options.folder) || options.folder.empty()) return usageError("--device needs a folder");
         } else if (arg == "--script") {
             if (!value(script) || script.empty()) return usageError("--script needs a file");
+        } else if (arg == "--terminal") {
+            terminal = true;
+        } else if (arg == "--port") {
+            std::string text;
+            if (!value(text)) return usageError("--port needs a number");
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+            if (ec != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535)
+                return usageError("--port needs a number from 0 to 65535, not \"" + text + "\"");
+            portGiven = true;
+        } else if (arg == "--reset") {
+            reset = true;
         } else if (arg == "--catalogue") {
             if (!value(options.cataloguePath) || options.cataloguePath.empty()) return usageError("--catalogue needs a file");
         } else if (arg == "--wallpaper") {
@@ -60,6 +142,8 @@ int main(int argc, char** argv) {
             return usageError("unknown option \"" + arg + "\"");
         }
     }
+    if (!script.empty() && terminal) return usageError("--script and --terminal exclude each other");
+    if (portGiven && (!script.empty() || terminal)) return usageError("--port is for the web page, not with --script or --terminal");
 
     std::ifstream scriptFile;
     if (!script.empty()) {
@@ -70,7 +154,19 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (reset) {
+        if (!confirmReset(options.folder)) {
+            std::cerr << "corvane-device: the device is left as it is\n";
+            return 1;
+        }
+        if (auto error = sim::SimDevice::erase(options.folder)) {
+            std::cerr << "corvane-device: cannot reset: " << *error << "\n";
+            return 1;
+        }
+    }
+
     try {
+        if (script.empty() && !terminal) return serveWeb(options, port, argv);
         sim::Driver driver(options);
         if (!script.empty()) return driver.runScript(scriptFile, script, std::cout, std::cerr);
         return driver.runInteractive(STDIN_FILENO, std::cout, std::cerr);

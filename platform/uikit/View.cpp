@@ -1,5 +1,7 @@
 #include "platform/uikit/View.h"
 
+#include "platform/foundation/RunLoop.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -88,8 +90,75 @@ Rect View::visibleRectInScrolledAncestors() const {
     return {left, top, right - left, bottom - top};
 }
 
-void View::animateWithDuration(double, const std::function<void()>& changes) {
-    if (changes) changes();
+namespace {
+
+// The animation block being run, if any: its duration.
+double& openAnimation() {
+    static double seconds = 0;
+    return seconds;
 }
+
+// When the last animation started ends, on the run loop's clock.
+double& animationsEnd() {
+    static double end = 0;
+    return end;
+}
+
+double between(double from, double to, double t) { return from + (to - from) * t; }
+
+} // namespace
+
+void View::animateWithDuration(double seconds, const std::function<void()>& changes) {
+    if (!changes) return;
+    double outer = openAnimation();
+    openAnimation() = seconds > 0 ? seconds : 0;
+    changes();
+    openAnimation() = outer;
+}
+
+double View::progress(double start, double duration) {
+    if (duration <= 0) return 1;
+    double t = (RunLoop::main().now() - start) / duration;
+    if (t <= 0) return 0;
+    if (t >= 1) return 1;
+    return t * t * (3 - 2 * t);
+}
+
+void View::setAlpha(double alpha) {
+    double shown = presentationAlpha();
+    alphaAnimation_.reset();
+    if (double seconds = openAnimation(); seconds > 0 && shown != alpha) {
+        double now = RunLoop::main().now();
+        alphaAnimation_ = Animation<double>{shown, now, seconds};
+        animationsEnd() = std::max(animationsEnd(), now + seconds);
+    }
+    alpha_ = alpha;
+}
+
+void View::setFrame(const Rect& frame) {
+    Rect shown = presentationFrame();
+    frameAnimation_.reset();
+    if (double seconds = openAnimation(); seconds > 0 && shown != frame) {
+        double now = RunLoop::main().now();
+        frameAnimation_ = Animation<Rect>{shown, now, seconds};
+        animationsEnd() = std::max(animationsEnd(), now + seconds);
+    }
+    frame_ = frame;
+}
+
+double View::presentationAlpha() const {
+    if (!alphaAnimation_) return alpha_;
+    return between(alphaAnimation_->from, alpha_, progress(alphaAnimation_->start, alphaAnimation_->duration));
+}
+
+Rect View::presentationFrame() const {
+    if (!frameAnimation_) return frame_;
+    double t = progress(frameAnimation_->start, frameAnimation_->duration);
+    const Rect& a = frameAnimation_->from;
+    return {between(a.x, frame_.x, t), between(a.y, frame_.y, t), between(a.width, frame_.width, t),
+            between(a.height, frame_.height, t)};
+}
+
+bool View::isAnimating() { return RunLoop::main().now() < animationsEnd(); }
 
 } // namespace platform

@@ -26,13 +26,14 @@ public:
     }
 
     const Rect& frame() const { return frame_; }
-    // Subclasses that lay out their children when their frame changes override it.
-    virtual void setFrame(const Rect& frame) { frame_ = frame; }
+    // Subclasses that lay out their children when their frame changes override
+    // it and call this one.
+    virtual void setFrame(const Rect& frame);
     Rect bounds() const { return {0, 0, frame_.width, frame_.height}; }
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
     double alpha() const { return alpha_; }
-    void setAlpha(double alpha) { alpha_ = alpha; }
+    void setAlpha(double alpha);
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden) { hidden_ = hidden; }
     bool isUserInteractionEnabled() const { return interaction_; }
@@ -76,11 +77,31 @@ public:
     // it leave in sight; empty when none of it shows.
     Rect visibleRectInScrolledAncestors() const;
 
-    // Animations end at once: the end state is what counts.
+    // Changes of opacity and frame made inside the block take effect at once (the
+    // view holds its new values, touches and reads see them), while what is shown
+    // moves from the old values to the new ones over the duration, on the run
+    // loop's clock. A change made outside an animation ends the one running.
     static void animateWithDuration(double seconds, const std::function<void()>& changes);
+    // What is shown at the run loop's time: between the old and the new value
+    // while an animation runs, else the view's own.
+    double presentationAlpha() const;
+    Rect presentationFrame() const;
+    // Whether some animation still runs at the run loop's time.
+    static bool isAnimating();
 
 private:
+    // One running animation of a property: where it started and when.
+    template <class T>
+    struct Animation {
+        T from;
+        double start = 0, duration = 0;
+    };
+    // How far an animation has come at the run loop's time, eased in and out (0 to 1).
+    static double progress(double start, double duration);
+
     Rect frame_;
+    std::optional<Animation<double>> alphaAnimation_;
+    std::optional<Animation<Rect>> frameAnimation_;
     int tag_ = 0;
     double alpha_ = 1;
     bool hidden_ = false;

@@ -139,7 +139,12 @@ TEST_F(GridScriptTest, ShotIsAPictureOfTheScreenWithTheSheet) {
     // The file lies in the device folder, so the platform's decoder reads it by device path.
     auto picture = platform::Image::imageWithContentsOfFile("/grid.png");
     ASSERT_TRUE(picture) << "a PNG file";
-    EXPECT_EQ(picture->size(), (platform::Size{768, 44 + 1024}));
+    EXPECT_EQ(picture->size(), (platform::Size{768, 1024})) << "the screen in points, bars included";
+
+    run(*driver, "press \"Cancel\"\nrotate landscape\nshot \"" + file + "\"\n");
+    auto turned = platform::Image::imageWithContentsOfFile("/grid.png");
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->size(), (platform::Size{1024, 768}));
 
     EXPECT_TRUE(contains(run(*driver, "shot\n"), "ERROR")) << "a file name is needed";
     EXPECT_TRUE(contains(run(*driver, "shot /no/such/folder/x.png\n"), "ERROR"));
@@ -155,7 +160,8 @@ TEST_F(GridScriptTest, ShotKeepsALongNameInsideItsTile) {
     std::ofstream(own, std::ios::binary) << platform::serializePropertyList(Value(catalogue));
     auto driver = makeDriver(own);
     std::string file = device.root() + "/long.png";
-    ASSERT_EQ(run(*driver, kSetupThenGrid + "wait 2\nshot \"" + file + "\"\n", {"shot:", "alert:", "sheet:"}),
+    // Time enough for the provider and the tiles' fade-in.
+    ASSERT_EQ(run(*driver, kSetupThenGrid + "wait 3\nshot \"" + file + "\"\n", {"shot:", "alert:", "sheet:"}),
               "shot: " + file + "\n");
     auto picture = platform::Image::imageWithContentsOfFile("/long.png");
     ASSERT_TRUE(picture);
@@ -174,10 +180,11 @@ TEST_F(GridScriptTest, ShotKeepsALongNameInsideItsTile) {
             }
         return most;
     };
-    // The name's row, under the bar: tile one spans x 10 to 82, tile two starts at 103.
-    const int top = 44 + 10 + 72, bottom = top + 17;
-    EXPECT_GT(brightest(10, 82, top, bottom), 200) << "the name is drawn";
-    EXPECT_LT(brightest(84, 102, top, bottom), 150) << "nothing of it between the tiles";
+    // The name's row, in the detail pane (from x 320) under the status and
+    // navigation bars: tile one spans x 10 to 82 of the page, tile two starts at 103.
+    const int left = 320, top = 20 + 44 + 10 + 72, bottom = top + 17;
+    EXPECT_GT(brightest(left + 10, left + 82, top, bottom), 200) << "the name is drawn";
+    EXPECT_LT(brightest(left + 84, left + 102, top, bottom), 150) << "nothing of it between the tiles";
     leave(*driver);
 }
 

@@ -145,15 +145,16 @@ TEST_F(HiddenAppsScriptTest, TheHomeScreenInFrontShowsItsIconsOnScreenAndInAPict
     auto before = platform::Image::imageWithContentsOfFile("/hidden.png");
     auto after = platform::Image::imageWithContentsOfFile("/shown.png");
     ASSERT_TRUE(before && after);
-    EXPECT_EQ(before->size(), (platform::Size{768, 44 + 1024}));
+    EXPECT_EQ(before->size(), (platform::Size{768, 1024}));
     // Notes is the fourteenth icon: row 3, column 4 of the home screen's rows of five;
     // while it is hidden Photos takes its place. Beside the letter, the icon's own colour.
+    // The home screen starts under the status bar, 20 points down.
     auto notesArea = [](platform::Image& picture) {
         cairo_surface_t* surface = picture.surface();
         cairo_surface_flush(surface);
         const unsigned char* data = cairo_image_surface_get_data(surface);
         int stride = cairo_image_surface_get_stride(surface);
-        const unsigned char* px = data + (44 + 40 + 2 * 130 + 36) * stride + (52 + 3 * 140 + 24 + 10) * 4;
+        const unsigned char* px = data + (20 + 40 + 2 * 130 + 36) * stride + (52 + 3 * 140 + 24 + 10) * 4;
         return std::vector<int>{px[0], px[1], px[2]};
     };
     EXPECT_NE(notesArea(*before), notesArea(*after)) << "the icon is drawn once it is shown again";

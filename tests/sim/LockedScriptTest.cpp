@@ -201,15 +201,17 @@ TEST_F(LockedScriptTest, TheLastOfThreeHundredTilesIsReachedByScrollingAndLocked
               "tile: App 299\ntile: App 300 [locked]\n");
     EXPECT_EQ(stored("Identifiers"), Value(Array{entry("com.example.app300", "1234")}));
 
-    // The picture shows the scrolled part: the last row's tiles, not the first.
+    // The picture shows the scrolled part: the last row's tiles, not the first,
+    // once the tapped tile's flash is over.
     std::string file = device.root() + "/scrolled.png";
-    ASSERT_EQ(run(*driver, "shot \"" + file + "\"\n", {"shot:"}), "shot: " + file + "\n");
+    ASSERT_EQ(run(*driver, "wait 1\nshot \"" + file + "\"\n", {"shot:"}), "shot: " + file + "\n");
     auto picture = platform::Image::imageWithContentsOfFile("/scrolled.png");
     ASSERT_TRUE(picture);
     cairo_surface_t* surface = picture->surface();
     cairo_surface_flush(surface);
-    // App 300's lock badge: its tile at x 382 and content y 5910, shown 5186 higher, under the bar.
-    const int x = 382 + 47 + 5, y = 44 + (5910 - 5186) + 47 + 16;
+    // App 300's lock badge: its tile at x 382 and content y 5910 of the detail
+    // pane (x 320, under the status and navigation bars), shown 5186 higher.
+    const int x = 320 + 382 + 47 + 5, y = 20 + 44 + (5910 - 5186) + 47 + 16;
     const unsigned char* px = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + x * 4;
     EXPECT_GT(px[2], 150) << "red of the lock badge";
     EXPECT_LT(px[1], 100);
@@ -246,7 +248,7 @@ TEST_F(LockedScriptTest, TableCommandsSayWhatIsWrong) {
     ASSERT_TRUE(picture);
     cairo_surface_t* surface = picture->surface();
     cairo_surface_flush(surface);
-    const unsigned char* px = cairo_image_surface_get_data(surface) + (44 + 5 + 16) * cairo_image_surface_get_stride(surface) + (277 + 4) * 4;
+    const unsigned char* px = cairo_image_surface_get_data(surface) + (20 + 44 + 5 + 16) * cairo_image_surface_get_stride(surface) + (320 + 277 + 4) * 4;
     EXPECT_GT(px[2], 150) << "red of the lock badge at x 277 in editing mode";
     EXPECT_LT(px[1], 100);
 }

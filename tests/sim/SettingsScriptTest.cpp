@@ -4,6 +4,7 @@
 // button, the back arrow, the requirement alerts, and leaving the app.
 
 #include "sim/Driver.h"
+#include "sim/ScreenLayout.h"
 
 #include "support/SimScripts.h"
 #include "support/TestDevice.h"
@@ -155,7 +156,11 @@ TEST_F(SettingsScriptTest, WithoutEnterButtonTheLastKeyOpensTheSettings) {
 TEST_F(SettingsScriptTest, BackArrowLeavesAnEmptyPage) {
     auto driver = makeDriver();
     ASSERT_EQ(run(*driver, std::string(kFirstSetupScript) + "background\nopen\n"), "");
-    EXPECT_EQ(run(*driver, "tap 25 22\nscreen\nback\nscreen\n"), "page: Corvane Lite\npage: Settings\nrow: Corvane Lite\n");
+    // The arrow lies at (25, 22) in the gate's box, which is centred on the screen.
+    auto box = sim::ScreenLayout::current().promptFrame();
+    ASSERT_TRUE(box);
+    std::string tap = "tap " + std::to_string(int(box->x + 25)) + " " + std::to_string(int(box->y + 22)) + "\n";
+    EXPECT_EQ(run(*driver, tap + "screen\nback\nscreen\n"), "page: Corvane Lite\npage: Settings\nrow: Corvane Lite\n");
 }
 
 TEST_F(SettingsScriptTest, BackgroundDismissesEveryPromptWithoutActing) {

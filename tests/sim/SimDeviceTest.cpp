@@ -95,3 +95,24 @@ TEST_F(SimDeviceTest, AFolderThatCannotBeMadeIsAnError) {
     auto o = options("taken");
     EXPECT_THROW(sim::SimDevice sim(o), std::runtime_error);
 }
+
+TEST_F(SimDeviceTest, EraseEmptiesADeviceFolderAndNothingElse) {
+    std::string folder = device.root() + "/dev";
+    { sim::SimDevice made(options()); }
+    std::ofstream(folder + "/var/mobile/Library/Preferences/com.zelt.corvane.lite.iPad.plist") << "<plist/>";
+    EXPECT_EQ(sim::SimDevice::erase(folder), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder)) << "the device starts over from an empty folder";
+    EXPECT_EQ(sim::SimDevice::erase(folder), std::nullopt) << "an empty folder is fine";
+    EXPECT_EQ(sim::SimDevice::erase(device.root() + "/missing"), std::nullopt) << "so is a missing one";
+
+    // A folder that is not laid out as a device is someone's own: it is left alone.
+    std::string own = device.root() + "/own";
+    fs::create_directories(own);
+    std::ofstream(own + "/notes.txt") << "keep me";
+    auto error = sim::SimDevice::erase(own);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("does not look like a device folder"), std::string::npos);
+    EXPECT_TRUE(fs::exists(own + "/notes.txt"));
+    EXPECT_TRUE(sim::SimDevice::erase(own + "/notes.txt")) << "a file is no folder";
+}
