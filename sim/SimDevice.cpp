@@ -1,6 +1,8 @@
 #include "sim/SimDevice.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SpringBoard.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Application.h"
@@ -25,10 +27,9 @@ constexpr const char* kProLibrary = "Library/MobileSubstrate/DynamicLibraries/Co
 constexpr const char* kWallpaperFolder = "var/mobile/Library/CorvaneLiteiPad";
 constexpr const char* kWallpaperFile = "var/mobile/Library/CorvaneLiteiPad/SavedWallpaper.png";
 
+// Folders are made 0755 whatever the umask: none of them is writable by others.
 void makeFolder(const fs::path& path) {
-    std::error_code ec;
-    fs::create_directories(path, ec);
-    if (ec || !fs::is_directory(path)) throw std::runtime_error("cannot create folder " + path.string() + (ec ? ": " + ec.message() : ""));
+    if (!platform::makeHostFolders(path.string())) throw std::runtime_error("cannot create folder " + path.string());
 }
 
 } // namespace
@@ -94,7 +95,8 @@ void SimDevice::layOut() {
         makeFolder(root / kProviderFolder);
     }
     if (options_.pro) {
-        if (!fs::exists(root / kProLibrary)) std::ofstream(root / kProLibrary, std::ios::binary);
+        if (!fs::exists(root / kProLibrary) && !platform::writeFileAtomically((root / kProLibrary).string(), {}, 0644))
+            throw std::runtime_error("cannot install the Pro edition");
     } else {
         fs::remove(root / kProLibrary, ec);
     }
@@ -111,9 +113,8 @@ void SimDevice::layOut() {
     // Installing the bundle: its resources are refreshed on every start so that
     // a rebuilt bundle brings its current resources.
     if (!options_.bundleResources.empty() && fs::is_directory(options_.bundleResources)) {
-        fs::copy(options_.bundleResources, root / kBundleFolder,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        if (ec) throw std::runtime_error("cannot install the bundle's resources: " + ec.message());
+        if (!HostFiles::copyFolder(options_.bundleResources, (root / kBundleFolder).string()))
+            throw std::runtime_error("cannot install the bundle's resources");
     }
 }
 
