@@ -4,7 +4,7 @@
 
 corvane_ensure_packages() {
     local packages=(cmake make g++ pkg-config libplist-dev libpugixml-dev libcairo2-dev libgtest-dev libbenchmark-dev python3
-                    clang libclang-rt-14-dev)
+                    clang libclang-rt-14-dev fiu-utils libfiu-dev strace)
     local missing=()
     local p
     for p in "${packages[@]}"; do
