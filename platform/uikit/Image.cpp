@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -77,6 +78,26 @@ Size Image::size() const {
     if (!surface_) return {};
     return {static_cast<double>(cairo_image_surface_get_width(surface_)),
             static_cast<double>(cairo_image_surface_get_height(surface_))};
+}
+
+std::shared_ptr<Image> Image::scaledToFit(int maxSide) {
+    if (!surface_ || maxSide <= 0) return nullptr;
+    const int width = cairo_image_surface_get_width(surface_), height = cairo_image_surface_get_height(surface_);
+    if (width <= maxSide && height <= maxSide) return shared_from_this();
+    const double scale = static_cast<double>(maxSide) / std::max(width, height);
+    const int w = std::max(1, static_cast<int>(width * scale + 0.5)), h = std::max(1, static_cast<int>(height * scale + 0.5));
+    cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(scaled);
+    cairo_scale(cr, static_cast<double>(w) / width, static_cast<double>(h) / height);
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(scaled);
+        return nullptr;
+    }
+    return std::make_shared<Image>(scaled);
 }
 
 } // namespace platform
