@@ -9,6 +9,7 @@
 #include "sim/HostFiles.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -28,8 +29,23 @@ constexpr const char* kWallpaperFolder = "var/mobile/Library/CorvaneLiteiPad";
 constexpr const char* kWallpaperFile = "var/mobile/Library/CorvaneLiteiPad/SavedWallpaper.png";
 
 // Folders are made 0755 whatever the umask: none of them is writable by others.
-void makeFolder(const fs::path& path) {
+// A folder kept from a run under a permissive umask is closed the same way,
+// below the device folder.
+void makeFolder(const fs::path& path, const fs::path& root) {
     if (!platform::makeHostFolders(path.string())) throw std::runtime_error("cannot create folder " + path.string());
+    fs::path at = root;
+    std::error_code ec;
+    auto close = [&](const fs::path& folder) {
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 022))
+            ::chmod(folder.c_str(), st.st_mode & 0755);
+    };
+    // The device folder itself is the person's choice (it may be /tmp) and stays as it is.
+    for (const auto& part : path.lexically_relative(root)) {
+        if (part == "." || part.empty()) continue;
+        at /= part;
+        close(at);
+    }
 }
 
 } // namespace
@@ -82,17 +98,17 @@ void SimDevice::bringToFront(const std::string& name) {
 
 void SimDevice::layOut() {
     const fs::path root(folder_);
-    makeFolder(root);
-    makeFolder(root / kPreferencesFolder);
-    makeFolder(root / kBundleFolder);
-    makeFolder(root / kSubstrateFolder);
+    makeFolder(root, root);
+    makeFolder(root / kPreferencesFolder, root);
+    makeFolder(root / kBundleFolder, root);
+    makeFolder(root / kSubstrateFolder, root);
 
     // The options say what is installed, also on a folder kept from an earlier run.
     std::error_code ec;
     if (options_.noProvider) {
         fs::remove_all(root / kProviderFolder, ec);
     } else {
-        makeFolder(root / kProviderFolder);
+        makeFolder(root / kProviderFolder, root);
     }
     if (options_.pro) {
         if (!fs::exists(root / kProLibrary) && !platform::writeFileAtomically((root / kProLibrary).string(), {}, 0644))
@@ -105,7 +121,7 @@ void SimDevice::layOut() {
     if (!options_.wallpaperPath.empty()) {
         const std::string& from = options_.wallpaperPath;
         if (!HostFiles::looksLikePNG(from)) throw std::runtime_error("the wallpaper " + from + " is no PNG file");
-        makeFolder(root / kWallpaperFolder);
+        makeFolder(root / kWallpaperFolder, root);
         if (!HostFiles::copyRegularFile(from, (root / kWallpaperFile).string()))
             throw std::runtime_error("cannot install the wallpaper " + from);
     }
