@@ -23,6 +23,9 @@ cmake --build build-asan -j2
 (cd build-asan && ctest --output-on-failure -j2)
 
 echo "== Fuzz targets, briefly"
-for target in read roundtrip store; do
+for target in read roundtrip store catalogue; do
     ./fuzz.sh "$target" 20
 done
+
+echo "== Reliability report"
+python3 tests/reliability/write_readme.py build build-fuzz tests/reliability/README.md

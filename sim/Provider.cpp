@@ -123,14 +123,8 @@ Array Provider::installedApps() const {
     std::optional<Value> catalogue = Value(demoCatalogue());
     if (catalogueFile_) {
         catalogue.reset();
-        std::error_code error;
         PropertyListLimits limits;
-        auto size = std::filesystem::file_size(*catalogueFile_, error);
-        if (!error && std::filesystem::is_regular_file(*catalogueFile_, error) && size <= limits.maxFileBytes) {
-            std::ifstream in(*catalogueFile_, std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (in || in.eof()) catalogue = parsePropertyList(bytes, limits);
-        }
+        if (auto bytes = readHostFile(*catalogueFile_, limits.maxFileBytes)) catalogue = parsePropertyList(*bytes, limits);
     }
     Array records;
     if (catalogue)

@@ -1,5 +1,6 @@
 #include "sim/Shot.h"
 
+#include "platform/foundation/PropertyList.h"
 #include "platform/preferences/Specifier.h"
 #include "platform/preferences/SpecifierCell.h"
 #include "platform/uikit/ActionSheet.h"
@@ -717,11 +718,8 @@ std::vector<Rect> Shot::promptButtons(PromptView& prompt) {
 std::optional<std::string> Shot::writePNG(const std::string& hostPath) {
     if (hostPath.empty()) return "no file name";
     std::string png = renderPNG();
-    std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot write " + hostPath;
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out) return "cannot write " + hostPath;
+    // Replaced whole, never written through a link standing at the path.
+    if (!platform::writeFileAtomically(hostPath, png, 0644)) return "cannot write " + hostPath;
     return std::nullopt;
 }
 

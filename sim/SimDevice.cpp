@@ -1,12 +1,15 @@
 #include "sim/SimDevice.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SpringBoard.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Application.h"
 #include "sim/HostFiles.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -25,10 +28,24 @@ constexpr const char* kProLibrary = "Library/MobileSubstrate/DynamicLibraries/Co
 constexpr const char* kWallpaperFolder = "var/mobile/Library/CorvaneLiteiPad";
 constexpr const char* kWallpaperFile = "var/mobile/Library/CorvaneLiteiPad/SavedWallpaper.png";
 
-void makeFolder(const fs::path& path) {
+// Folders are made 0755 whatever the umask: none of them is writable by others.
+// A folder kept from a run under a permissive umask is closed the same way,
+// below the device folder.
+void makeFolder(const fs::path& path, const fs::path& root) {
+    if (!platform::makeHostFolders(path.string())) throw std::runtime_error("cannot create folder " + path.string());
+    fs::path at = root;
     std::error_code ec;
-    fs::create_directories(path, ec);
-    if (ec || !fs::is_directory(path)) throw std::runtime_error("cannot create folder " + path.string() + (ec ? ": " + ec.message() : ""));
+    auto close = [&](const fs::path& folder) {
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 022))
+            ::chmod(folder.c_str(), st.st_mode & 0755);
+    };
+    // The device folder itself is the person's choice (it may be /tmp) and stays as it is.
+    for (const auto& part : path.lexically_relative(root)) {
+        if (part == "." || part.empty()) continue;
+        at /= part;
+        close(at);
+    }
 }
 
 } // namespace
@@ -97,20 +114,21 @@ std::optional<std::string> SimDevice::erase(const std::string& folder) {
 
 void SimDevice::layOut() {
     const fs::path root(folder_);
-    makeFolder(root);
-    makeFolder(root / kPreferencesFolder);
-    makeFolder(root / kBundleFolder);
-    makeFolder(root / kSubstrateFolder);
+    makeFolder(root, root);
+    makeFolder(root / kPreferencesFolder, root);
+    makeFolder(root / kBundleFolder, root);
+    makeFolder(root / kSubstrateFolder, root);
 
     // The options say what is installed, also on a folder kept from an earlier run.
     std::error_code ec;
     if (options_.noProvider) {
         fs::remove_all(root / kProviderFolder, ec);
     } else {
-        makeFolder(root / kProviderFolder);
+        makeFolder(root / kProviderFolder, root);
     }
     if (options_.pro) {
-        if (!fs::exists(root / kProLibrary)) std::ofstream(root / kProLibrary, std::ios::binary);
+        if (!fs::exists(root / kProLibrary) && !platform::writeFileAtomically((root / kProLibrary).string(), {}, 0644))
+            throw std::runtime_error("cannot install the Pro edition");
     } else {
         fs::remove(root / kProLibrary, ec);
     }
@@ -119,7 +137,7 @@ void SimDevice::layOut() {
     if (!options_.wallpaperPath.empty()) {
         const std::string& from = options_.wallpaperPath;
         if (!HostFiles::looksLikePNG(from)) throw std::runtime_error("the wallpaper " + from + " is no PNG file");
-        makeFolder(root / kWallpaperFolder);
+        makeFolder(root / kWallpaperFolder, root);
         if (!HostFiles::copyRegularFile(from, (root / kWallpaperFile).string()))
             throw std::runtime_error("cannot install the wallpaper " + from);
     }
@@ -127,9 +145,8 @@ void SimDevice::layOut() {
     // Installing the bundle: its resources are refreshed on every start so that
     // a rebuilt bundle brings its current resources.
     if (!options_.bundleResources.empty() && fs::is_directory(options_.bundleResources)) {
-        fs::copy(options_.bundleResources, root / kBundleFolder,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        if (ec) throw std::runtime_error("cannot install the bundle's resources: " + ec.message());
+        if (!HostFiles::copyFolder(options_.bundleResources, (root / kBundleFolder).string()))
+            throw std::runtime_error("cannot install the bundle's resources");
     }
 }
 

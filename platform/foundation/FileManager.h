@@ -8,11 +8,17 @@ namespace platform {
 class FileManager {
 public:
     static bool fileExists(const std::string& devicePath);
-    // Creates an empty file (default attributes); an existing file is emptied. False on failure.
+    // Creates an empty file (default attributes) by an atomic replace: whatever
+    // stood at the path, a link included, is replaced and never written through.
+    // False on failure.
     static bool createFile(const std::string& devicePath);
     static bool removeItem(const std::string& devicePath);
-    // Creates a folder and its parents. False on failure.
+    // Creates a folder and its parents (mode 0755, whatever the umask). False on failure.
     static bool createDirectory(const std::string& devicePath);
 };
+
+// Creates a host folder and its missing parents, each 0755 whatever the umask.
+// False when the path is no folder afterwards.
+bool makeHostFolders(const std::string& hostPath);
 
 } // namespace platform

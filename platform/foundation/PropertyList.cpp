@@ -4,7 +4,12 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/XmlPropertyList.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <dirent.h>
+#include <functional>
+#include <random>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,8 +100,18 @@ std::string serialize(const Root& root, PropertyListFormat format) {
     return bytes;
 }
 
+std::optional<Value> parseOwned(std::string& bytes, const PropertyListLimits& limits) {
+    if (bytes.empty() || bytes.size() > limits.maxFileBytes) return std::nullopt;
+    if (BinaryPropertyList::looksBinary(bytes)) return BinaryPropertyList::read(bytes, limits);
+    return XmlPropertyList::read(bytes, limits);
+}
+
+} // namespace
+
 std::optional<std::string> readHostFile(const std::string& hostPath, std::size_t maxBytes) {
-    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or a device where a file is expected must not hang
+    // the reader; only a regular file is read.
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::optional<std::string> bytes;
@@ -117,14 +132,6 @@ std::optional<std::string> readHostFile(const std::string& hostPath, std::size_t
     ::close(fd);
     return bytes;
 }
-
-std::optional<Value> parseOwned(std::string& bytes, const PropertyListLimits& limits) {
-    if (bytes.empty() || bytes.size() > limits.maxFileBytes) return std::nullopt;
-    if (BinaryPropertyList::looksBinary(bytes)) return BinaryPropertyList::read(bytes, limits);
-    return XmlPropertyList::read(bytes, limits);
-}
-
-} // namespace
 
 std::optional<Value> parsePropertyList(const std::string& bytes, const PropertyListLimits& limits) {
     if (bytes.size() > limits.maxFileBytes) return std::nullopt;
@@ -150,28 +157,82 @@ std::string serializePropertyList(const Value& root, PropertyListFormat format) 
 
 std::string serializePropertyList(const Dictionary& root, PropertyListFormat format) { return serialize(root, format); }
 
-bool writeFileAtomically(const std::string& hostPath, const std::string& bytes, unsigned mode) {
-    std::string folder = ".";
-    if (auto slash = hostPath.rfind('/'); slash != std::string::npos) folder = slash == 0 ? "/" : hostPath.substr(0, slash);
-    std::string tmpl = hostPath + ".XXXXXX";
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
+namespace {
+
+constexpr std::size_t kTemporarySuffix = 6; // "name.XXXXXX"
+
+bool isTemporaryOf(const std::string& entry, const std::string& name) {
+    if (entry.size() != name.size() + 1 + kTemporarySuffix || entry.compare(0, name.size(), name) != 0 ||
+        entry[name.size()] != '.')
+        return false;
+    for (std::size_t i = name.size() + 1; i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+    return true;
+}
+
+// A write cut short by a kill leaves its temporary file, a whole copy of the
+// file, behind; the next write of the same file takes those away. Only regular
+// files of this naming are touched, never what a link points to.
+void removeLeftovers(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    int dirFd = ::dirfd(dir);
+    while (struct dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryOf(entry->d_name, name)) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dirFd, entry->d_name, 0);
     }
+    ::closedir(dir);
+}
+
+// Creates a new temporary file next to the target, exclusively, owner-only from
+// the start and never through a link.
+int createTemporary(const std::string& hostPath, std::string& path) {
+    static thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = hostPath + ".";
+        for (std::size_t i = 0; i < kTemporarySuffix; ++i) path += kLetters[random() % (sizeof kLetters - 1)];
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false; // a short write that makes no progress is a failure
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool replaceFileAtomically(const std::string& hostPath, unsigned mode, const std::function<bool(int fd)>& fill) {
+    std::string folder = ".";
+    std::string name = hostPath;
+    if (auto slash = hostPath.rfind('/'); slash != std::string::npos) {
+        folder = slash == 0 ? "/" : hostPath.substr(0, slash);
+        name = hostPath.substr(slash + 1);
+    }
+    removeLeftovers(folder, name);
+    std::string temporary;
+    int fd = createTemporary(hostPath, temporary);
+    if (fd < 0) return false;
+    bool ok = (mode & 0777) == 0600 || ::fchmod(fd, mode & 0777) == 0;
+    ok = ok && fill(fd);
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmpl.c_str(), hostPath.c_str()) == 0;
+    // rename replaces whatever stands at the path, a link included, and never
+    // writes through it.
+    ok = ok && ::rename(temporary.c_str(), hostPath.c_str()) == 0;
     if (!ok) {
-        ::unlink(tmpl.c_str());
+        ::unlink(temporary.c_str());
         return false;
     }
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -180,6 +241,10 @@ bool writeFileAtomically(const std::string& hostPath, const std::string& bytes, 
         ::close(dir);
     }
     return true;
+}
+
+bool writeFileAtomically(const std::string& hostPath, const std::string& bytes, unsigned mode) {
+    return replaceFileAtomically(hostPath, mode, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
 }
 
 bool writePropertyListFile(const std::string& devicePath, const Value& root, PropertyListFormat format) {

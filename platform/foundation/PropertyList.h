@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -57,7 +58,19 @@ bool writePropertyListFile(const std::string& devicePath, const Value& root,
 bool writePropertyListFile(const std::string& devicePath, const Dictionary& root,
                            PropertyListFormat format = PropertyListFormat::Xml);
 
-// The same atomic replace for raw bytes at a host path.
+// The bytes of a regular file at a host path, when it holds at most maxBytes.
+// Opened without blocking (a FIFO or a device is no file); absent otherwise.
+std::optional<std::string> readHostFile(const std::string& hostPath, std::size_t maxBytes);
+
+// The same atomic replace for raw bytes at a host path: a new temporary file
+// (exclusive, mode 0600 from its creation) is written, synced and closed, then
+// renamed over the path, and the folder is synced. Temporary files left by an
+// earlier write of the same path that was killed are removed first.
 bool writeFileAtomically(const std::string& hostPath, const std::string& bytes, unsigned mode = 0600);
+// The same replace, the temporary file filled by the caller; false from fill
+// leaves the path as it was.
+bool replaceFileAtomically(const std::string& hostPath, unsigned mode, const std::function<bool(int fd)>& fill);
+// Writes all bytes to a descriptor (short writes and EINTR handled).
+bool writeAll(int fd, const char* data, std::size_t size);
 
 } // namespace platform

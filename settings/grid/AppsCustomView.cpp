@@ -1,4 +1,5 @@
 #include "settings/grid/AppsCustomView.h"
+#include "settings/grid/IconCache.h"
 
 #include "settings/grid/AppsCustomViewOwner.h"
 #include "settings/store/NotificationNames.h"
@@ -33,7 +34,8 @@ bool AppsCustomView::isWarningName(const std::string& appName) {
 }
 
 std::shared_ptr<AppsCustomView> AppsCustomView::initWithFrame(const Rect& frame, const Value& andAppsDictionary,
-                                                              std::shared_ptr<runtime::Object> andParentClass) {
+                                                              std::shared_ptr<runtime::Object> andParentClass,
+                                                              IconCache* icons) {
     auto tile = std::make_shared<AppsCustomView>(frame);
     tile->appDictionary_ = andAppsDictionary;
     tile->observe();
@@ -52,7 +54,7 @@ std::shared_ptr<AppsCustomView> AppsCustomView::initWithFrame(const Rect& frame,
 
     auto icon = std::make_shared<Button>(kIconFrame);
     if (const std::string* path = stringField(tile->appDictionary_, kIconPath))
-        icon->setImage(Image::imageWithContentsOfFile(*path));
+        icon->setImage(icons ? icons->icon(*path) : IconCache().icon(*path));
     std::weak_ptr<AppsCustomView> weak = tile;
     icon->setAction([weak](Button& sender) {
         if (auto self = weak.lock()) self->appButtonPressed(sender);

@@ -18,6 +18,8 @@
 
 namespace corvane {
 
+class IconCache;
+
 class AppsCustomView : public platform::View {
 public:
     static constexpr int kCustomBadgeTag = 57701;
@@ -38,7 +40,8 @@ public:
     // initWithFrame:andAppsDictionary:andParentClass:
     static std::shared_ptr<AppsCustomView> initWithFrame(const platform::Rect& frame,
                                                          const platform::Value& andAppsDictionary,
-                                                         std::shared_ptr<platform::runtime::Object> andParentClass);
+                                                         std::shared_ptr<platform::runtime::Object> andParentClass,
+                                                         IconCache* icons = nullptr);
     explicit AppsCustomView(const platform::Rect& frame);
     ~AppsCustomView() override;
     const platform::runtime::Class& objectClass() const override;

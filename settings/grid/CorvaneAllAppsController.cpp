@@ -1,3 +1,4 @@
+#include "settings/grid/IconCache.h"
 #include "settings/grid/CorvaneAllAppsController.h"
 
 #include "settings/root/AdBannerView.h"
@@ -154,9 +155,10 @@ void CorvaneAllAppsController::finishTableInit() {
 
 void CorvaneAllAppsController::showMiniAppsInScrollView() {
     auto self = sharedAs<runtime::Object>();
+    IconCache icons; // each distinct icon decoded once for the page
     int n = 0;
     for (const Value& record : applicationsArray_) {
-        auto tile = TileGrid::makeTile(record, ++n, self);
+        auto tile = TileGrid::makeTile(record, ++n, self, &icons);
         tile->setAlpha(0);
         appButtonsArray_.push_back(tile);
         appScrollView_->addSubview(tile);

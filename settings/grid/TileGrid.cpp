@@ -27,8 +27,9 @@ std::shared_ptr<View> TileGrid::makePageView() {
     return view;
 }
 
-std::shared_ptr<AppsCustomView> TileGrid::makeTile(const Value& record, int n, std::shared_ptr<runtime::Object> page) {
-    auto tile = AppsCustomView::initWithFrame(Rect{0, 0, kTileSize.width, kTileSize.height}, record, std::move(page));
+std::shared_ptr<AppsCustomView> TileGrid::makeTile(const Value& record, int n, std::shared_ptr<runtime::Object> page,
+                                                   IconCache* icons) {
+    auto tile = AppsCustomView::initWithFrame(Rect{0, 0, kTileSize.width, kTileSize.height}, record, std::move(page), icons);
     tile->setTag(n);
     return tile;
 }

@@ -1,3 +1,4 @@
+#include "settings/grid/IconCache.h"
 #include "settings/hidden/CorvaneHideAppsController.h"
 
 #include "settings/root/CorvaneProSettingsAppDelegate.h"
@@ -153,9 +154,10 @@ void CorvaneHideAppsController::finishTableInit() {
 
 void CorvaneHideAppsController::showMiniAppsInScrollView() {
     auto self = sharedAs<runtime::Object>();
+    IconCache icons; // each distinct icon decoded once for the page
     int n = 0;
     for (const Value& record : applicationsArray_) {
-        auto tile = TileGrid::makeTile(record, ++n, self);
+        auto tile = TileGrid::makeTile(record, ++n, self, &icons);
         appButtonsArray_.push_back(tile);
         appScrollView_->addSubview(tile);
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -115,4 +116,38 @@ TEST_F(SimDeviceTest, EraseEmptiesADeviceFolderAndNothingElse) {
     EXPECT_NE(error->find("does not look like a device folder"), std::string::npos);
     EXPECT_TRUE(fs::exists(own + "/notes.txt"));
     EXPECT_TRUE(sim::SimDevice::erase(own + "/notes.txt")) << "a file is no folder";
+}
+
+// Installing never writes through a link planted in the device folder, and no
+// folder of the device is left writable by others, even one kept from a run
+// under umask 000.
+TEST_F(SimDeviceTest, InstallingReplacesLinksAndClosesFoldersToOthers) {
+    const fs::path resources = device.root() + "/resources";
+    fs::create_directories(resources / "images");
+    std::ofstream(resources / "images" / "Lock.png") << "png";
+    const fs::path victim = device.root() + "/victim";
+    std::ofstream(victim) << "precious";
+
+    mode_t old = ::umask(0);
+    auto o = options();
+    { sim::SimDevice first(o); }
+    ::umask(old);
+    const fs::path root = device.root() + "/dev";
+    fs::permissions(root / "var/mobile/Library/Preferences", fs::perms::all);
+    fs::create_directories(root / kBundle / "images");
+    fs::create_symlink(victim, root / kBundle / "images" / "Lock.png");
+    fs::create_symlink(victim, root / kPro);
+
+    o.bundleResources = resources.string();
+    o.pro = true;
+    sim::SimDevice sim(o);
+    std::ifstream in(victim);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / kBundle / "images" / "Lock.png")));
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_directory()) continue;
+        EXPECT_EQ(entry.status().permissions() & (fs::perms::others_write | fs::perms::group_write), fs::perms::none)
+            << entry.path();
+    }
 }
