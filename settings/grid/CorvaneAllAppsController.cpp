@@ -154,9 +154,11 @@ void CorvaneAllAppsController::finishTableInit() {
 
 void CorvaneAllAppsController::showMiniAppsInScrollView() {
     auto self = sharedAs<runtime::Object>();
+    // One read of the preference file for every tile.
+    const TileState state = TileState::read();
     int n = 0;
     for (const Value& record : applicationsArray_) {
-        auto tile = TileGrid::makeTile(record, ++n, self);
+        auto tile = TileGrid::makeTile(record, ++n, self, state);
         tile->setAlpha(0);
         appButtonsArray_.push_back(tile);
         appScrollView_->addSubview(tile);

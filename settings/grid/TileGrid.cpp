@@ -27,8 +27,10 @@ std::shared_ptr<View> TileGrid::makePageView() {
     return view;
 }
 
-std::shared_ptr<AppsCustomView> TileGrid::makeTile(const Value& record, int n, std::shared_ptr<runtime::Object> page) {
-    auto tile = AppsCustomView::initWithFrame(Rect{0, 0, kTileSize.width, kTileSize.height}, record, std::move(page));
+std::shared_ptr<AppsCustomView> TileGrid::makeTile(const Value& record, int n, std::shared_ptr<runtime::Object> page,
+                                                   const TileState& state) {
+    auto tile =
+        AppsCustomView::initWithFrame(Rect{0, 0, kTileSize.width, kTileSize.height}, record, std::move(page), state);
     tile->setTag(n);
     return tile;
 }

@@ -42,9 +42,11 @@ public:
     // exists and is an image, lies on it at the same size.
     static std::shared_ptr<platform::View> makePageView();
 
-    // A tile for the record at the origin, 72 x 92, tagged with its place n (from 1).
+    // A tile for the record at the origin, 72 x 92, tagged with its place n (from
+    // 1), with the state the page read once for all of its tiles.
     static std::shared_ptr<AppsCustomView> makeTile(const platform::Value& record, int n,
-                                                    std::shared_ptr<platform::runtime::Object> page);
+                                                    std::shared_ptr<platform::runtime::Object> page,
+                                                    const TileState& state);
 
     // Places the tiles among the scroll view's children in child order from
     // (10, 10), each row 8 below the height of the tile before, and sets the

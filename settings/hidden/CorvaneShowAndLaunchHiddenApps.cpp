@@ -93,9 +93,11 @@ void CorvaneShowAndLaunchHiddenApps::doneLoadingApps() {
 
 void CorvaneShowAndLaunchHiddenApps::showMiniAppsInScrollView() {
     auto self = sharedAs<runtime::Object>();
+    // One read of the preference file for every tile.
+    const TileState state = TileState::read();
     int n = 0;
     for (const Value& record : applicationsArray_) {
-        auto tile = TileGrid::makeTile(record, ++n, self);
+        auto tile = TileGrid::makeTile(record, ++n, self, state);
         tiles_.push_back(tile);
         appScrollView_->addSubview(tile);
     }
