@@ -85,6 +85,7 @@ public:
         options.folder = root;
         options.cataloguePath = catalogue;
         driver_ = std::make_unique<sim::Driver>(options);
+        std::filesystem::create_directories(std::filesystem::path(root + kIcon).parent_path());
         std::filesystem::copy_file(std::string(CORVANE_BUNDLE_RESOURCES) + "/CorvaneLock2.png",
                                    root + kIcon, std::filesystem::copy_options::overwrite_existing);
         run(kSetup);
@@ -112,7 +113,10 @@ public:
     void run(const std::string& script) {
         std::istringstream in(script);
         std::ostringstream out, err;
-        if (driver_->runScript(in, "bench", out, err) != 0) throw std::runtime_error(err.str());
+        if (driver_->runScript(in, "bench", out, err) == 0) return;
+        std::ostringstream screen;
+        driver_->runLine("screen", screen);
+        throw std::runtime_error(err.str() + screen.str());
     }
     std::unique_ptr<sim::Driver> release() { return std::move(driver_); }
     const Shape& shape() const { return shape_; }
@@ -123,15 +127,17 @@ private:
     std::unique_ptr<sim::Driver> driver_;
 };
 
-// One device at a time (the device root is the process's): kept while the same
-// flow runs again at the same size, its repetitions included.
+// One device per process: the device root is the process's, and the bundle's
+// load-time initialiser runs once. It is kept for the flow's repetitions; bench.sh
+// runs each flow and size in a process of its own.
 Flow& flow(const std::string& name, const Shape& shape) {
     static std::unique_ptr<Flow> current;
     static std::string currentName;
-    if (!current || currentName != name || !(current->shape() == shape)) {
-        current.reset();
+    if (!current) {
         current = std::make_unique<Flow>(name, shape);
         currentName = name;
+    } else if (currentName != name || !(current->shape() == shape)) {
+        throw std::runtime_error("one flow and size per process: choose it with --benchmark_filter");
     }
     return *current;
 }
