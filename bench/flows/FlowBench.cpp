@@ -130,8 +130,10 @@ private:
 // One device per process: the device root is the process's, and the bundle's
 // load-time initialiser runs once. It is kept for the flow's repetitions; bench.sh
 // runs each flow and size in a process of its own.
+// The device of this process; main lets it go before the platform's own objects end.
+std::unique_ptr<Flow> current;
+
 Flow& flow(const std::string& name, const Shape& shape) {
-    static std::unique_ptr<Flow> current;
     static std::string currentName;
     if (!current) {
         current = std::make_unique<Flow>(name, shape);
@@ -202,6 +204,42 @@ void BM_UnlockAll(benchmark::State& state) {
     int n = static_cast<int>(state.range(0));
     timedThenUndone(state, flow("unlock-all", allLocked(n)), "tap \"Unlock All\"\npress \"Unlock All\"\nwait 0.5\n",
                     "tap \"Lock All\"\npress \"Lock All\"\nwait 0.5\n");
+}
+// The locked list: opened, and one application unlocked on it (its row deleted).
+void BM_LockedList(benchmark::State& state) {
+    int n = static_cast<int>(state.range(0));
+    timedThenUndone(state, flow("locked-list", allLocked(n)), "tap \"All Locked Applications\"\nwait 0.1\n", "tap \"Done\"\n");
+}
+void BM_LockedListSave(benchmark::State& state) {
+    int n = static_cast<int>(state.range(0));
+    Flow& f = flow("locked-list-save", allLocked(n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.writeLocks();
+        f.run("tap \"All Locked Applications\"\nwait 0.1\n");
+        state.ResumeTiming();
+        f.run("delete \"" + appName(0) + "\"\nwait 0.1\n");
+        state.PauseTiming();
+        f.run("tap \"Done\"\n");
+        state.ResumeTiming();
+    }
+}
+// The custom-password groups: built behind the password prompt, then saved.
+const std::string kOpenCustom = "tap \"Custom Passwords\"\nwait 0.1\ntype \"1234\"\npress \"Enter\"\nwait 0.2\n";
+const std::string kSaveCustom = "tap \"Save\"\nwait 0.1\n";
+void BM_CustomGroups(benchmark::State& state) {
+    int n = static_cast<int>(state.range(0));
+    timedThenUndone(state, flow("custom", allLocked(n)), kOpenCustom, kSaveCustom);
+}
+void BM_CustomGroupsSave(benchmark::State& state) {
+    int n = static_cast<int>(state.range(0));
+    Flow& f = flow("custom-save", allLocked(n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.run(kOpenCustom);
+        state.ResumeTiming();
+        f.run(kSaveCustom);
+    }
 }
 void BM_PasswordChange(benchmark::State& state) {
     int n = static_cast<int>(state.range(0));
@@ -277,6 +315,10 @@ BENCHMARK(BM_OpenLaunchHidden)->Apply([](auto* b) { sizes(b, 5000, 2); });
 BENCHMARK(BM_LockOne)->Apply([](auto* b) { sizes(b, 10000, 3); });
 BENCHMARK(BM_LockAll)->Apply([](auto* b) { sizes(b, 10000, 2); });
 BENCHMARK(BM_UnlockAll)->Apply([](auto* b) { sizes(b, 10000, 2); });
+BENCHMARK(BM_LockedList)->Apply([](auto* b) { sizes(b, 10000, 2); });
+BENCHMARK(BM_LockedListSave)->Apply([](auto* b) { sizes(b, 10000, 2); });
+BENCHMARK(BM_CustomGroups)->Apply([](auto* b) { sizes(b, 10000, 2); });
+BENCHMARK(BM_CustomGroupsSave)->Apply([](auto* b) { sizes(b, 10000, 2); });
 BENCHMARK(BM_PasswordChange)->Apply([](auto* b) { sizes(b, 10000, 3); });
 BENCHMARK(BM_GuardCheck)->Apply([](auto* b) { sizes(b, 10000, 5); });
 BENCHMARK(BM_Companions)->Apply([](auto* b) { sizes(b, 10000, 3); });
@@ -285,4 +327,11 @@ BENCHMARK(BM_NotificationRegistration)->Apply([](auto* b) {
     b->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 });
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    current.reset();
+    benchmark::Shutdown();
+    return 0;
+}
