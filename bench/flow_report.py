@@ -75,8 +75,7 @@ def main():
     lines += [
         "",
         "Opening the grid with every application locked: %.0f ms at 1,000 (goal under 300 ms: %s), %.0f ms at 5,000 "
-        "(goal under 1,500 ms: %s). The figures include the provider's catalogue, decoding every tile's icon, and "
-        "the fsyncs of the preference file's writes the page makes on a busy disk." % (
+        "(goal under 1,500 ms: %s). The figures include the provider's catalogue and decoding every tile's icon." % (
             grid1 or float("nan"), "met" if grid1 and grid1 < 300 else "**not met**",
             grid5 or float("nan"), "met" if grid5 and grid5 < 1500 else "**not met**"),
         "",
