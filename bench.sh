@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds in Release and runs the store benchmarks at 10, 1,000 and 10,000 lock
 # entries, interleaved with Python's plistlib doing the same merge on the same
-# files, then writes the table to bench/README.md.
+# files, then the flows a person goes through at 100, 1,000 and 10,000 (5,000)
+# applications, each flow and size in a process of its own, and writes the
+# tables to bench/README.md.
 #   ./bench.sh [ROUNDS]     ROUNDS of (store benchmarks, plistlib), default 3
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,7 +17,7 @@ source scripts/ensure-packages.sh
 corvane_ensure_packages
 
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCORVANE_SANITIZE=OFF -DCORVANE_BENCH=ON >/dev/null
-cmake --build build-release -j2 --target corvane-bench >/dev/null
+cmake --build build-release -j2 --target corvane-bench corvane-flow-bench >/dev/null
 
 # On disk beside the build, never the system's temporary folder (it may be memory).
 work="build-release/bench-work"
@@ -37,5 +39,15 @@ for round in $(seq 1 "$rounds"); do
     py_json+=("$work/plistlib-$round.json")
 done
 
+flow_json=()
+for flow in $(build-release/bench/corvane-flow-bench --benchmark_list_tests); do
+    echo "== flow $flow"
+    out="$work/flow-${#flow_json[@]}.json"
+    CORVANE_BENCH_FOLDER="$work" build-release/bench/corvane-flow-bench --benchmark_filter="^${flow}\$" \
+        --benchmark_repetitions=3 --benchmark_out="$out" --benchmark_out_format=json >/dev/null
+    flow_json+=("$out")
+done
+
 python3 bench/report.py bench/README.md "$(nproc)" "$load" "${bench_json[@]}" -- "${py_json[@]}"
+python3 bench/flow_report.py bench/README.md "${flow_json[@]}"
 rm -rf "$work"

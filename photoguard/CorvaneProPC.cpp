@@ -104,6 +104,7 @@ void ReloadPhotosOrCameraLocked() {
         if (!bundleID) continue;
         if (*bundleID == kPhotosBundleID) IsPhotosLocked = true;
         if (*bundleID == kCameraBundleID) IsCameraLocked = true;
+        if (IsPhotosLocked && IsCameraLocked) return; // nothing later changes the answer
     }
 }
 

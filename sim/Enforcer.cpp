@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 namespace sim {
 
@@ -64,12 +65,12 @@ void Enforcer::reload() {
     auto universal = passwordText(at("UniversalPassword"));
     if (universal) universalType_ = at("ShowNumbers").truthValue() ? "numeric" : "alphabetic";
     std::set<std::string> custom;
+    std::unordered_set<std::string> seen; // the first entry of an identifier decides
     if (const Array* entries = at("Identifiers").asArray()) {
         for (const Value& entry : *entries) {
             const std::string* id = entry["BundleID"].asString();
             if (!id) continue;
-            bool seen = std::any_of(locks_.begin(), locks_.end(), [&](const Lock& l) { return l.bundleID == *id; });
-            if (seen) continue;
+            if (!seen.insert(*id).second) continue;
             auto password = passwordText(entry["Password"]);
             bool isUniversal = universal && password && *password == *universal;
             if (password && !isUniversal) custom.insert(*password);

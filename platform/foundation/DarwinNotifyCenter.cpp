@@ -3,7 +3,6 @@
 #include "platform/foundation/AppContext.h"
 #include "platform/foundation/RunLoop.h"
 
-#include <algorithm>
 
 namespace platform {
 
@@ -18,28 +17,45 @@ void DarwinNotifyCenter::addObserver(const std::string& name, PlainCallback call
 }
 
 void DarwinNotifyCenter::addObserver(const void* owner, const std::string& name, std::function<void()> callback) {
-    entries_.push_back(Entry{nextId_++, owner, name, std::move(callback), &AppContext::current()});
+    std::uint64_t id = nextId_++;
+    entries_.emplace_hint(entries_.end(), id, Entry{owner, name, std::move(callback), &AppContext::current()});
+    if (owner) byOwner_.emplace(owner, id);
 }
 
 void DarwinNotifyCenter::removeObserver(const void* owner) {
     if (!owner) return;
-    std::erase_if(entries_, [&](const Entry& e) { return e.owner == owner; });
+    auto [first, last] = byOwner_.equal_range(owner);
+    for (auto it = first; it != last; ++it) entries_.erase(it->second);
+    byOwner_.erase(first, last);
 }
 
 void DarwinNotifyCenter::removeObservers(const AppContext& context) {
-    std::erase_if(entries_, [&](const Entry& e) { return e.context == &context; });
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->second.context != &context) {
+            ++it;
+            continue;
+        }
+        if (const void* owner = it->second.owner) {
+            auto [first, last] = byOwner_.equal_range(owner);
+            for (auto o = first; o != last; ++o)
+                if (o->second == it->first) {
+                    byOwner_.erase(o);
+                    break;
+                }
+        }
+        it = entries_.erase(it);
+    }
 }
 
 void DarwinNotifyCenter::post(const std::string& name) {
     history_.push_back(name);
-    for (const auto& e : entries_) {
+    for (const auto& [id, e] : entries_) {
         if (e.name != name) continue;
-        std::uint64_t id = e.id;
         AppContext::Scope scope(*e.context);
-        RunLoop::main().schedule(0, [this, id] {
-            auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& x) { return x.id == id; });
+        RunLoop::main().schedule(0, [this, id = id] {
+            auto it = entries_.find(id);
             if (it == entries_.end()) return;
-            auto callback = it->callback;
+            auto callback = it->second.callback;
             callback();
         });
     }
@@ -47,6 +63,7 @@ void DarwinNotifyCenter::post(const std::string& name) {
 
 void DarwinNotifyCenter::reset() {
     entries_.clear();
+    byOwner_.clear();
     history_.clear();
 }
 

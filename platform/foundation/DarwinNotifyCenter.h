@@ -1,11 +1,14 @@
 #pragma once
 // The system-wide (Darwin) notification centre: names without payload that cross
 // processes. Delivery happens on the main run loop, never inside the post, with
-// the observing app's context current.
+// the observing app's context current. Registering and removing an observer by
+// owner cost the same however many others there are.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -36,13 +39,13 @@ public:
 
 private:
     struct Entry {
-        std::uint64_t id;
         const void* owner;
         std::string name;
         std::function<void()> callback;
         AppContext* context;
     };
-    std::vector<Entry> entries_;
+    std::map<std::uint64_t, Entry> entries_; // by id: registration order
+    std::unordered_multimap<const void*, std::uint64_t> byOwner_;
     std::vector<std::string> history_;
     std::uint64_t nextId_ = 1;
 };

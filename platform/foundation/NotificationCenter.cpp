@@ -2,7 +2,7 @@
 
 #include "platform/foundation/AppContext.h"
 
-#include <algorithm>
+#include <vector>
 
 namespace platform {
 
@@ -10,34 +10,61 @@ NotificationCenter& NotificationCenter::defaultCenter() { return AppContext::cur
 
 void NotificationCenter::addObserver(const void* observer, const std::string& name, Callback callback,
                                      std::optional<Value> objectFilter) {
-    entries_.push_back(Entry{nextId_++, observer, name, std::move(callback), std::move(objectFilter)});
+    std::uint64_t id = nextId_++;
+    auto& ids = byName_[name];
+    ids.push_back(id);
+    entries_.emplace(id, Entry{observer, name, std::move(callback), std::move(objectFilter), std::prev(ids.end())});
+    byObserver_.emplace(observer, id);
+}
+
+void NotificationCenter::erase(std::unordered_map<std::uint64_t, Entry>::iterator entry) {
+    auto names = byName_.find(entry->second.name);
+    names->second.erase(entry->second.inName);
+    if (names->second.empty()) byName_.erase(names);
+    entries_.erase(entry);
 }
 
 void NotificationCenter::removeObserver(const void* observer, const std::string& name) {
-    std::erase_if(entries_, [&](const Entry& e) { return e.observer == observer && e.name == name; });
+    auto [first, last] = byObserver_.equal_range(observer);
+    for (auto it = first; it != last;) {
+        auto entry = entries_.find(it->second);
+        if (entry->second.name != name) {
+            ++it;
+            continue;
+        }
+        erase(entry);
+        it = byObserver_.erase(it);
+    }
 }
 
 void NotificationCenter::removeObserver(const void* observer) {
-    std::erase_if(entries_, [&](const Entry& e) { return e.observer == observer; });
+    auto [first, last] = byObserver_.equal_range(observer);
+    for (auto it = first; it != last; ++it) erase(entries_.find(it->second));
+    byObserver_.erase(first, last);
 }
 
 void NotificationCenter::postNotification(const std::string& name, const Value& object) {
     // Observers may come and go while a notification is delivered: deliver to those
     // registered at the post that are still registered when their turn comes.
+    auto names = byName_.find(name);
+    if (names == byName_.end()) return;
     std::vector<std::uint64_t> ids;
-    for (const auto& e : entries_)
-        if (e.name == name && (!e.filter || *e.filter == object)) ids.push_back(e.id);
+    for (auto id : names->second) {
+        const Entry& e = entries_.at(id);
+        if (!e.filter || *e.filter == object) ids.push_back(id);
+    }
     Notification note{name, object};
     for (auto id : ids) {
-        auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id; });
+        auto it = entries_.find(id);
         if (it == entries_.end()) continue;
-        Callback callback = it->callback; // the entry may be erased by the call
+        Callback callback = it->second.callback; // the entry may be erased by the call
         callback(note);
     }
 }
 
 std::size_t NotificationCenter::observerCount(const std::string& name) const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == name; }));
+    auto names = byName_.find(name);
+    return names == byName_.end() ? 0 : names->second.size();
 }
 
 } // namespace platform

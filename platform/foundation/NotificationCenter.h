@@ -1,14 +1,17 @@
 #pragma once
 // The in-process notification centre: a name and an optional object, delivered
-// synchronously to every observer in registration order.
+// synchronously to every observer in registration order. Registering and removing
+// an observer cost the same however many others there are; a post costs the
+// observers of its name.
 
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 namespace platform {
 
@@ -35,13 +38,18 @@ public:
 
 private:
     struct Entry {
-        std::uint64_t id;
         const void* observer;
         std::string name;
         Callback callback;
         std::optional<Value> filter;
+        std::list<std::uint64_t>::iterator inName; // its place in byName_[name]
     };
-    std::vector<Entry> entries_;
+    void erase(std::unordered_map<std::uint64_t, Entry>::iterator entry);
+
+    std::unordered_map<std::uint64_t, Entry> entries_;
+    // The registrations of each name in registration order, and of each observer.
+    std::unordered_map<std::string, std::list<std::uint64_t>> byName_;
+    std::unordered_multimap<const void*, std::uint64_t> byObserver_;
     std::uint64_t nextId_ = 1;
 };
 

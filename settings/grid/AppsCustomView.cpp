@@ -3,7 +3,6 @@
 
 #include "settings/grid/AppsCustomViewOwner.h"
 #include "settings/store/NotificationNames.h"
-#include "settings/store/PreferenceStore.h"
 #include "settings/store/Records.h"
 
 #include "platform/uikit/Image.h"
@@ -36,6 +35,12 @@ bool AppsCustomView::isWarningName(const std::string& appName) {
 std::shared_ptr<AppsCustomView> AppsCustomView::initWithFrame(const Rect& frame, const Value& andAppsDictionary,
                                                               std::shared_ptr<runtime::Object> andParentClass,
                                                               IconCache* icons) {
+    return initWithFrame(frame, andAppsDictionary, std::move(andParentClass), TileState::read(), icons);
+}
+
+std::shared_ptr<AppsCustomView> AppsCustomView::initWithFrame(const Rect& frame, const Value& andAppsDictionary,
+                                                              std::shared_ptr<runtime::Object> andParentClass,
+                                                              const TileState& state, IconCache* icons) {
     auto tile = std::make_shared<AppsCustomView>(frame);
     tile->appDictionary_ = andAppsDictionary;
     tile->observe();
@@ -49,7 +54,7 @@ std::shared_ptr<AppsCustomView> AppsCustomView::initWithFrame(const Rect& frame,
             tile->IsLaunchHiddenAppsController_ = true;
     }
     if (const std::string* name = tile->appName()) tile->IsWarning_ = isWarningName(*name);
-    tile->checkForAppOptions();
+    tile->takeAppOptions(state);
     if (tile->IsHideAppsController_ || tile->IsLaunchHiddenAppsController_) tile->IsCustom_ = false;
 
     auto icon = std::make_shared<Button>(kIconFrame);
@@ -78,7 +83,7 @@ std::shared_ptr<AppsCustomView> AppsCustomView::initWithFrame(const Rect& frame,
         tile->addSubview(tile->badge(kWarningBadgeFrame, kWarningBadgePath, 0));
     if (tile->IsLocked_) tile->addSubview(tile->badge(kLockBadgeFrame, kLockBadgePath, kLockBadgeTag));
 
-    if (tile->IsHideAppsController_) tile->checkIfAppIsHidden();
+    if (tile->IsHideAppsController_) tile->takeHidden(state);
     return tile;
 }
 
@@ -95,8 +100,8 @@ void AppsCustomView::observe() {
 
 void AppsCustomView::stopObserving() {
     if (!center_) return;
-    center_->removeObserver(this, kReloadAppLockedOrNot);
-    center_->removeObserver(this, kReloadAppHiddenOrNot);
+    // Both names at once.
+    center_->removeObserver(this);
     center_ = nullptr;
 }
 
@@ -117,35 +122,19 @@ std::shared_ptr<View> AppsCustomView::childWithTag(int tag) const {
 
 const std::string* AppsCustomView::appName() const { return stringField(appDictionary_, kAppName); }
 
-void AppsCustomView::checkForAppOptions() {
-    IsLocked_ = false;
-    IsCustom_ = false;
+void AppsCustomView::checkForAppOptions() { takeAppOptions(TileState::read()); }
+
+void AppsCustomView::takeAppOptions(const TileState& state) {
     const std::string* bundleID = stringField(appDictionary_, kBundleID);
-    if (!bundleID) return;
-    Value identifiers = PreferenceStore::getObjectWithKey(std::string("Identifiers"), false);
-    for (const auto& entry : dictionariesOf(identifiers)) {
-        const std::string* id = stringField(entry, kBundleID);
-        if (!id || *id != *bundleID) continue;
-        IsLocked_ = true;
-        Value universal = PreferenceStore::getObjectWithKey(std::string("UniversalPassword"), false);
-        // Passwords are compared as the text they format to.
-        IsCustom_ = entry[kPassword].description() != universal.description();
-        return;
-    }
+    IsLocked_ = bundleID && state.isLocked(*bundleID);
+    IsCustom_ = bundleID && state.isCustom(*bundleID);
 }
 
-void AppsCustomView::checkIfAppIsHidden() {
-    IsHidden_ = false;
-    if (const std::string* name = appName()) {
-        Value hidden = PreferenceStore::getObjectWithKey(std::string("HiddenApplications"), false);
-        for (const auto& record : dictionariesOf(hidden)) {
-            const std::string* other = stringField(record, kAppName);
-            if (other && *other == *name) {
-                IsHidden_ = true;
-                break;
-            }
-        }
-    }
+void AppsCustomView::checkIfAppIsHidden() { takeHidden(TileState::read()); }
+
+void AppsCustomView::takeHidden(const TileState& state) {
+    const std::string* name = appName();
+    IsHidden_ = name && state.isHidden(*name);
     setAlpha(IsHidden_ ? 0.5 : 1.0);
 }
 

@@ -10,6 +10,8 @@
 // its record to the page. A tile holds its page until the page detaches it with
 // killMe, which the pages do when they disappear.
 
+#include "settings/grid/TileState.h"
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/View.h"
@@ -37,11 +39,16 @@ public:
         "/System/Library/PreferenceBundles/CorvaneLiteiPadSettings.bundle/CorvaneLock2.png";
     static constexpr double kFlashSeconds = 0.5;
 
-    // initWithFrame:andAppsDictionary:andParentClass:
+    // initWithFrame:andAppsDictionary:andParentClass:, reading the preference file itself.
     static std::shared_ptr<AppsCustomView> initWithFrame(const platform::Rect& frame,
                                                          const platform::Value& andAppsDictionary,
                                                          std::shared_ptr<platform::runtime::Object> andParentClass,
                                                          IconCache* icons = nullptr);
+    // The same with the state its page read once for all of its tiles.
+    static std::shared_ptr<AppsCustomView> initWithFrame(const platform::Rect& frame,
+                                                         const platform::Value& andAppsDictionary,
+                                                         std::shared_ptr<platform::runtime::Object> andParentClass,
+                                                         const TileState& state, IconCache* icons = nullptr);
     explicit AppsCustomView(const platform::Rect& frame);
     ~AppsCustomView() override;
     const platform::runtime::Class& objectClass() const override;
@@ -49,6 +56,7 @@ public:
     // The warning names: applications whose locking can shut the owner out.
     static bool isWarningName(const std::string& appName);
 
+    // Each reads the preference file afresh.
     void checkForAppOptions();
     void checkIfAppIsHidden();
     // loadIsLocked: and loadIfHidden:
@@ -70,6 +78,8 @@ public:
 
 private:
     void observe();
+    void takeAppOptions(const TileState& state);
+    void takeHidden(const TileState& state);
     void stopObserving();
     std::shared_ptr<platform::View> badge(const platform::Rect& frame, const char* imagePath, int tag) const;
     std::shared_ptr<platform::View> childWithTag(int tag) const;

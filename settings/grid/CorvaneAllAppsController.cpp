@@ -155,10 +155,12 @@ void CorvaneAllAppsController::finishTableInit() {
 
 void CorvaneAllAppsController::showMiniAppsInScrollView() {
     auto self = sharedAs<runtime::Object>();
+    // One read of the preference file for every tile.
+    const TileState state = TileState::read();
     IconCache icons; // each distinct icon decoded once for the page
     int n = 0;
     for (const Value& record : applicationsArray_) {
-        auto tile = TileGrid::makeTile(record, ++n, self, &icons);
+        auto tile = TileGrid::makeTile(record, ++n, self, state, &icons);
         tile->setAlpha(0);
         appButtonsArray_.push_back(tile);
         appScrollView_->addSubview(tile);

@@ -28,8 +28,9 @@ std::shared_ptr<View> TileGrid::makePageView() {
 }
 
 std::shared_ptr<AppsCustomView> TileGrid::makeTile(const Value& record, int n, std::shared_ptr<runtime::Object> page,
-                                                   IconCache* icons) {
-    auto tile = AppsCustomView::initWithFrame(Rect{0, 0, kTileSize.width, kTileSize.height}, record, std::move(page), icons);
+                                                   const TileState& state, IconCache* icons) {
+    auto tile = AppsCustomView::initWithFrame(Rect{0, 0, kTileSize.width, kTileSize.height}, record, std::move(page),
+                                              state, icons);
     tile->setTag(n);
     return tile;
 }

@@ -43,10 +43,11 @@ public:
     static std::shared_ptr<platform::View> makePageView();
 
     // A tile for the record at the origin, 72 x 92, tagged with its place n (from
-    // 1). The page hands every tile it builds the same icon cache.
+    // 1), with the state the page read once for all of its tiles. The page hands
+    // every tile it builds the same icon cache.
     static std::shared_ptr<AppsCustomView> makeTile(const platform::Value& record, int n,
                                                     std::shared_ptr<platform::runtime::Object> page,
-                                                    IconCache* icons = nullptr);
+                                                    const TileState& state, IconCache* icons = nullptr);
 
     // Places the tiles among the scroll view's children in child order from
     // (10, 10), each row 8 below the height of the tile before, and sets the

@@ -94,10 +94,12 @@ void CorvaneShowAndLaunchHiddenApps::doneLoadingApps() {
 
 void CorvaneShowAndLaunchHiddenApps::showMiniAppsInScrollView() {
     auto self = sharedAs<runtime::Object>();
+    // One read of the preference file for every tile.
+    const TileState state = TileState::read();
     IconCache icons; // each distinct icon decoded once for the page
     int n = 0;
     for (const Value& record : applicationsArray_) {
-        auto tile = TileGrid::makeTile(record, ++n, self, &icons);
+        auto tile = TileGrid::makeTile(record, ++n, self, state, &icons);
         tiles_.push_back(tile);
         appScrollView_->addSubview(tile);
     }

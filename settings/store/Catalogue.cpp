@@ -6,6 +6,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace corvane {
 
@@ -87,8 +88,18 @@ Array Catalogue::hideRecords(const Value& hiddenApplications) {
         if (name && isUnhideableName(*name)) continue;
         out.push_back(r);
     }
-    for (const auto& hidden : dictionariesOf(hiddenApplications))
-        if (std::find(out.begin(), out.end(), hidden) == out.end()) out.push_back(hidden);
+    // Records are compared whole, but only with those of the same name.
+    std::unordered_multimap<std::string, std::size_t> byName;
+    auto nameOf = [](const Value& r) { const std::string* s = stringField(r, kAppName); return s ? *s : std::string(); };
+    for (std::size_t i = 0; i < out.size(); ++i) byName.emplace(nameOf(out[i]), i);
+    for (const auto& hidden : dictionariesOf(hiddenApplications)) {
+        std::string name = nameOf(hidden);
+        auto [first, last] = byName.equal_range(name);
+        bool known = std::any_of(first, last, [&](const auto& at) { return out[at.second] == hidden; });
+        if (known) continue;
+        byName.emplace(std::move(name), out.size());
+        out.push_back(hidden);
+    }
     sortByAppName(out);
     return out;
 }

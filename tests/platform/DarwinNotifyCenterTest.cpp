@@ -72,6 +72,36 @@ TEST_F(DarwinNotifyCenterTest, ObserverRemovedBeforeDeliveryIsNotCalled) {
     center.removeObserver(nullptr); // removes nothing, and certainly not the plain observers
 }
 
+TEST_F(DarwinNotifyCenterTest, RemovalByOwnerOrAppKeepsTheOthersInOrder) {
+    std::vector<std::string> calls;
+    int first, second, third;
+    AppContext other{"Other"};
+    center.addObserver(&first, "zelt.tesl.grabinfo", [&] { calls.push_back("first"); });
+    {
+        AppContext::Scope scope(other);
+        center.addObserver(&second, "zelt.tesl.grabinfo", [&] { calls.push_back("second"); });
+    }
+    center.addObserver(&third, "zelt.tesl.grabinfo", [&] { calls.push_back("third"); });
+    center.addObserver(&first, "zelt.tesl.grabinfo", [&] { calls.push_back("first again"); });
+    notify_post("zelt.tesl.grabinfo");
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "third", "first again"}));
+
+    calls.clear();
+    center.removeObservers(other);
+    center.removeObserver(&second); // already gone with its app
+    notify_post("zelt.tesl.grabinfo");
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "third", "first again"}));
+
+    calls.clear();
+    center.removeObserver(&first);
+    notify_post("zelt.tesl.grabinfo");
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(calls, (std::vector<std::string>{"third"}));
+    center.removeObserver(&third);
+}
+
 TEST_F(DarwinNotifyCenterTest, HistoryKeepsEveryPostInOrder) {
     notify_post("zelt.tesl.grabinfo");
     notify_post(nullptr);

@@ -69,6 +69,36 @@ TEST(NotificationCenterTest, RemovalByNameOrWhole) {
     EXPECT_EQ(center.observerCount("One"), 1u);
 }
 
+// Many registrations, removed out of order by name and whole: the rest are
+// delivered to in the order they registered, each once.
+TEST(NotificationCenterTest, RemovalsKeepTheOrderOfTheRest) {
+    NotificationCenter center;
+    std::vector<int> ids(40);
+    std::vector<std::string> calls;
+    for (int i = 0; i < 40; ++i) {
+        auto call = [&calls, i](const Notification& n) { calls.push_back(n.name + std::to_string(i)); };
+        center.addObserver(&ids[i], "Locked", call);
+        center.addObserver(&ids[i], "Hidden", call);
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        if (i % 3 == 0) center.removeObserver(&ids[i]);
+        else if (i % 3 == 1) center.removeObserver(&ids[i], "Locked");
+        else expected.push_back("Locked" + std::to_string(i));
+    }
+    center.removeObserver(&a); // never registered: nothing changes
+    center.postNotification("Locked");
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(center.observerCount("Locked"), expected.size());
+    EXPECT_EQ(center.observerCount("Hidden"), 26u);
+    for (auto& id : ids) center.removeObserver(&id);
+    EXPECT_EQ(center.observerCount("Locked") + center.observerCount("Hidden"), 0u);
+    // Registering again after everything went works as the first time.
+    center.addObserver(&a, "Locked", [&](const Notification&) { calls.push_back("again"); });
+    center.postNotification("Locked");
+    EXPECT_EQ(calls.back(), "again");
+}
+
 TEST(NotificationCenterTest, ObserversComingAndGoingDuringDelivery) {
     NotificationCenter center;
     std::vector<std::string> calls;

@@ -93,7 +93,7 @@ TEST_F(HostileFileTest, TheCatalogueReaderAndTheTilesReadHostileFilesAsNothing) 
         SCOPED_TRACE(c.name);
         writeRaw(kCataloguePath, c.bytes);
         for (const Value& record : Catalogue::gridRecords()) {
-            auto tile = TileGrid::makeTile(record, 1, nullptr);
+            auto tile = TileGrid::makeTile(record, 1, nullptr, TileState::read());
             EXPECT_TRUE(tile);
         }
         EXPECT_TRUE(Catalogue::unlockAllBundleIDs().empty());
@@ -109,7 +109,7 @@ TEST_F(HostileFileTest, TheCatalogueReaderAndTheTilesReadHostileFilesAsNothing) 
         plant(device.host("/icon"), kind);
         auto tile = TileGrid::makeTile(Value(Dictionary{{"AppName", Value("A")}, {"BundleID", Value("a.b")},
                                                         {"IconPath", Value("/icon")}}),
-                                       1, nullptr);
+                                       1, nullptr, TileState::read());
         EXPECT_TRUE(tile);
         EXPECT_FALSE(platform::Image::imageWithContentsOfFile("/icon"));
         EXPECT_FALSE(sim::HostFiles::looksLikePNG(device.host("/icon")));

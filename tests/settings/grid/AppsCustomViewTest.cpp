@@ -157,6 +157,44 @@ TEST_F(AppsCustomViewTest, BadgesFollowTheModeTheLockEntryAndTheName) {
     }
 }
 
+// Pages read the file once and hand the state to every tile: a tile made so is
+// the tile that reads the file itself, badge for badge and flag for flag.
+TEST_F(AppsCustomViewTest, TileFromTheStateItsPageReadIsTheTileThatReadsTheFile) {
+    lock("com.test.Notes", "1234");
+    lock("com.test.Mail", "9999");
+    lock("com.test.Mail", "1234"); // the first entry of an identifier decides
+    lock("com.test.Settings", "abcd");
+    Array hidden{record("Mail", "com.test.Mail"), Value("junk"), Value(Dictionary{{"AppName", 7}})};
+    PreferenceStore::writeDictToSave(Dictionary{{"HiddenApplications", hidden}});
+    const corvane::TileState state = corvane::TileState::read();
+    for (Mode mode : {Mode::Grid, Mode::Hide, Mode::Launch, Mode::None})
+        for (const char* name : {"Notes", "Mail", "Settings", "Games"}) {
+            SCOPED_TRACE(std::string(name) + " in mode " + std::to_string(static_cast<int>(mode)));
+            Value r = record(name, "com.test." + std::string(name));
+            auto reads = tile(r, mode);
+            auto page = std::make_shared<FakePage>(mode);
+            pages.push_back(page);
+            auto handed = AppsCustomView::initWithFrame({0, 0, 72, 92}, r, page, state);
+            EXPECT_EQ(badges(*handed), badges(*reads));
+            EXPECT_EQ(handed->IsLocked(), reads->IsLocked());
+            EXPECT_EQ(handed->IsCustom(), reads->IsCustom());
+            EXPECT_EQ(handed->IsHidden(), reads->IsHidden());
+            EXPECT_EQ(handed->alpha(), reads->alpha());
+        }
+    corvane::TileState fromState = corvane::TileState::read();
+    EXPECT_TRUE(fromState.isLocked("com.test.Mail"));
+    EXPECT_TRUE(fromState.isCustom("com.test.Mail"));
+    EXPECT_FALSE(fromState.isCustom("com.test.Notes"));
+    EXPECT_TRUE(fromState.isHidden("Mail"));
+    EXPECT_FALSE(fromState.isHidden("Notes"));
+
+    // A damaged file locks and hides nothing, as a tile reading it finds.
+    device.writeHostFile(corvane::kPreferencePath, "bplist00 damaged");
+    corvane::TileState damaged = corvane::TileState::read();
+    EXPECT_FALSE(damaged.isLocked("com.test.Mail"));
+    EXPECT_FALSE(damaged.isHidden("Mail"));
+}
+
 TEST_F(AppsCustomViewTest, ChildrenAreLaidOutAsTheTileDrawsThem) {
     std::string icon = "/var/mobile/Library/Tesselo/Icons/notes.png";
     std::filesystem::create_directories(device.host("/var/mobile/Library/Tesselo/Icons"));

@@ -117,6 +117,15 @@ TEST_F(CatalogueTest, LockedCustomAndHideReadersSelectTheirRecords) {
     Value gone = app("Chess", "com.zelt.demo.chess");
     Array hidden{gone, mail, Value(3)};
     EXPECT_EQ(names(Catalogue::hideRecords(Value(hidden))), (std::vector<std::string>{"Chess", "Mail", "Notes", "Notes"}));
+
+    // Records are the same only when whole: a hidden record of a listed name with
+    // other fields is its own, one listed twice comes back once, a nameless one too.
+    Value otherMail = app("Mail", "com.other.mail");
+    Value nameless(Dictionary{{"BundleID", "com.nameless"}});
+    Array twice{otherMail, gone, otherMail, nameless, gone, nameless};
+    Array records = Catalogue::hideRecords(Value(twice));
+    EXPECT_EQ(names(records), (std::vector<std::string>{"<none>", "Chess", "Mail", "Mail", "Notes", "Notes"}));
+    EXPECT_EQ(records[3], otherMail);
 }
 
 } // namespace
