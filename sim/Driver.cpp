@@ -81,11 +81,18 @@ std::optional<std::string> Driver::runLine(const std::string& line, std::ostream
     return error;
 }
 
+// A script saved by an editor that marks its text as UTF-8 starts with the mark;
+// it is no part of the first command.
+void Driver::skipByteOrderMark(std::string& line) {
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+}
+
 int Driver::runScript(std::istream& in, const std::string& name, std::ostream& out, std::ostream& err) {
     std::string line;
     std::size_t number = 0;
     while (!quitRequested_ && std::getline(in, line)) {
         ++number;
+        if (number == 1) skipByteOrderMark(line);
         if (auto error = runLine(line, out)) {
             out.flush();
             err << name << ":" << number << ": error: " << *error << "\n";
@@ -117,7 +124,7 @@ int Driver::runInteractive(int fd, std::ostream& out, std::ostream& err, WallClo
     };
 
     std::string buffer;
-    bool atEnd = false;
+    bool atEnd = false, firstLine = true, failed = false;
     while (!quitRequested_) {
         if (terminal) out << "corvane> " << std::flush;
         std::size_t newline;
@@ -138,17 +145,23 @@ int Driver::runInteractive(int fd, std::ostream& out, std::ostream& err, WallClo
         if (newline == std::string::npos && buffer.empty()) break;
         std::string line = buffer.substr(0, newline);
         buffer.erase(0, newline == std::string::npos ? buffer.size() : newline + 1);
+        if (firstLine) skipByteOrderMark(line);
+        firstLine = false;
         followWallClock();
         if (auto error = runLine(line, out)) {
             out.flush();
             err << "error: " << *error << "\n";
             err.flush();
+            failed = true;
         }
         out.flush();
     }
     if (terminal && !quitRequested_) out << "\n";
     out.flush();
-    return 0;
+    // Commands piped in are a script without a name: one that went wrong ends
+    // with the status a script file's error gives. A person at the terminal has
+    // seen each error already.
+    return failed && !terminal ? 1 : 0;
 }
 
 } // namespace sim

@@ -228,7 +228,7 @@ TEST_F(DriverTest, InteractiveSessionGoesOnAfterErrorsAndFollowsTheWallClock) {
     RunLoop::main().schedule(2, [&] { fired.push_back(RunLoop::main().now()); });
 
     Outcome run = session("echo one\nbogus\nstore get\ntick 3\necho two\nwait 1\necho \"three\"", [&wall] { return wall; });
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1) << "commands piped in that failed end as a failed script does";
     EXPECT_EQ(run.out, "one\ntwo\nthree\n"); // no prompt: the input is no terminal; the last line needs no newline
     EXPECT_EQ(run.err, "error: unknown command \"bogus\" (\"help\" lists the commands)\nerror: usage: store get KEY [bool]\n");
     EXPECT_EQ(fired, std::vector<double>{2});
@@ -236,4 +236,14 @@ TEST_F(DriverTest, InteractiveSessionGoesOnAfterErrorsAndFollowsTheWallClock) {
 
     Outcome quit = session("quit\necho never\n", [&wall] { return wall; });
     EXPECT_EQ(quit.out, "");
+    EXPECT_EQ(quit.status, 0);
+}
+
+TEST_F(DriverTest, ByteOrderMarkStartingAScriptIsSkipped) {
+    Outcome run = script("\xEF\xBB\xBF" "echo first\necho \xEF\xBB\xBF" "kept\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "first\n\xEF\xBB\xBF" "kept\n") << "only the mark at the very start is skipped";
+    Outcome piped = session("\xEF\xBB\xBF" "echo first\n", [] { return 0.0; });
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "first\n");
 }
