@@ -212,6 +212,19 @@ TEST_F(DriverTest, CommandGroupsAddTheirOwnCommands) {
                               "store set KEY VALUE", "store remove KEY", "greet NAME"})
         EXPECT_NE(run.out.find(usage), std::string::npos) << usage;
 
+    // Every description starts in one column, whatever the form's width.
+    std::istringstream help(run.out.substr(run.out.find('\n') + 1));
+    std::string line;
+    std::size_t column = std::string::npos;
+    while (std::getline(help, line)) {
+        std::size_t gap = line.find("  ");
+        if (gap == std::string::npos) continue;
+        std::size_t at = line.find_first_not_of(' ', gap);
+        if (column == std::string::npos) column = at;
+        EXPECT_EQ(at, column) << line;
+    }
+    EXPECT_NE(column, std::string::npos);
+
     // A command that throws is an error of its line, not the end of the driver.
     Outcome thrown = script("echo x\ngreet boom\n");
     EXPECT_EQ(thrown.status, 1);
