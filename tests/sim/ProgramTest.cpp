@@ -6,21 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
 
-struct Run {
+struct Finished {
     int status;
     std::string err;
 };
 
 // Runs the program through bash (for "exec -a", which names it as ./run.sh does),
 // with the given standard input; stdout is dropped, stderr kept.
-Run runProgram(const std::string& folder, const std::string& name, const std::string& arguments, const std::string& input) {
+Finished runProgram(const std::string& folder, const std::string& name, const std::string& arguments, const std::string& input) {
     const std::string in = folder + "/stdin.txt", err = folder + "/stderr.txt";
     std::ofstream(in) << input;
     std::string command = "bash -c 'exec -a " + name + " \"$0\" \"$@\"' " + CORVANE_DEVICE_PROGRAM + " " + arguments +
@@ -56,9 +58,11 @@ TEST_F(ProgramTest, MessagesNameTheCommandThePersonRan) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        Run run = runProgram(device.root(), c.name, c.arguments, c.input);
+        Finished run = runProgram(device.root(), c.name, c.arguments, c.input);
         EXPECT_EQ(run.status, c.status) << run.err;
         for (const auto& part : c.said) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
-        if (c.said.empty()) EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        if (c.said.empty()) {
+            EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        }
     }
 }
