@@ -13,4 +13,5 @@ if [ ! -f "$here/build/CMakeCache.txt" ]; then
     cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Debug >&2
 fi
 cmake --build "$here/build" -j2 --target corvane-device >&2
-exec "$here/build/sim/corvane-device" "$@"
+# Under its own name, so that messages point at ./run.sh.
+exec -a "$0" "$here/build/sim/corvane-device" "$@"

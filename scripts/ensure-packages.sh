@@ -4,7 +4,7 @@
 
 corvane_ensure_packages() {
     local packages=(cmake make g++ pkg-config libplist-dev libpugixml-dev libcairo2-dev libgtest-dev libbenchmark-dev python3
-                    clang libclang-rt-14-dev libcpp-httplib-dev nlohmann-json3-dev
+                    clang libclang-rt-14-dev libcpp-httplib-dev nlohmann-json3-dev libreadline-dev
                     fiu-utils libfiu-dev strace)
     # The web page's end-to-end test: Debian's browser, driven from Node.js (the
     # machine's own Node.js and npm serve when it has them).

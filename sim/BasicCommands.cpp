@@ -5,9 +5,13 @@
 #include "sim/Commands.h"
 #include "sim/Driver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace sim {
 
@@ -20,12 +24,36 @@ std::optional<double> parseSeconds(const std::string& text) {
     return value;
 }
 
+// The usages as "help" shows them: each form, then its description in one
+// column. A form and its description are parted by two spaces or more.
+std::vector<std::string> helpLines(const std::vector<std::string>& usages) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& usage : usages) {
+        std::size_t start = 0;
+        while (start <= usage.size()) {
+            std::size_t end = usage.find('\n', start);
+            if (end == std::string::npos) end = usage.size();
+            std::string line = usage.substr(start, end - start);
+            std::size_t gap = line.find("  ");
+            if (gap == std::string::npos) rows.emplace_back(line, "");
+            else rows.emplace_back(line.substr(0, gap), line.substr(line.find_first_not_of(' ', gap)));
+            start = end + 1;
+        }
+    }
+    std::size_t width = 0;
+    for (const auto& row : rows) width = std::max(width, row.first.size());
+    std::vector<std::string> lines;
+    for (const auto& [form, description] : rows)
+        lines.push_back(description.empty() ? form : form + std::string(width + 2 - form.size(), ' ') + description);
+    return lines;
+}
+
 } // namespace
 
 void registerBasicCommands(Driver& driver) {
     driver.addCommand("help", "help                     list the commands", [&driver](const Driver::Arguments& args, std::ostream& out) -> std::optional<std::string> {
         if (!args.empty()) return "help takes no arguments";
-        for (const auto& usage : driver.usages()) out << usage << "\n";
+        for (const auto& line : helpLines(driver.usages())) out << line << "\n";
         return std::nullopt;
     });
 

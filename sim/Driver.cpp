@@ -5,10 +5,14 @@
 #include "sim/Commands.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <istream>
 #include <ostream>
 #include <poll.h>
+#include <readline/history.h>
+#include <readline/readline.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -81,11 +85,18 @@ std::optional<std::string> Driver::runLine(const std::string& line, std::ostream
     return error;
 }
 
+// A script saved by an editor that marks its text as UTF-8 starts with the mark;
+// it is no part of the first command.
+void Driver::skipByteOrderMark(std::string& line) {
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+}
+
 int Driver::runScript(std::istream& in, const std::string& name, std::ostream& out, std::ostream& err) {
     std::string line;
     std::size_t number = 0;
     while (!quitRequested_ && std::getline(in, line)) {
         ++number;
+        if (number == 1) skipByteOrderMark(line);
         if (auto error = runLine(line, out)) {
             out.flush();
             err << name << ":" << number << ": error: " << *error << "\n";
@@ -101,6 +112,33 @@ int Driver::runScript(std::istream& in, const std::string& name, std::ostream& o
     return 0;
 }
 
+namespace {
+
+// GNU Readline's callback interface, so that the run loop's timers keep falling
+// due while a person edits a line. Readline calls back through a plain
+// function; the finished line waits here until the session takes it.
+struct ReadlineLine {
+    bool ready = false, atEnd = false;
+    std::string text;
+};
+ReadlineLine* pendingLine = nullptr;
+
+void takeReadlineLine(char* line) {
+    if (!pendingLine) return;
+    pendingLine->ready = true;
+    if (!line) {
+        pendingLine->atEnd = true;
+    } else {
+        pendingLine->text = line;
+        if (*line) add_history(line);
+        std::free(line);
+    }
+    // The prompt comes back only after the command's output.
+    rl_callback_handler_remove();
+}
+
+} // namespace
+
 int Driver::runInteractive(int fd, std::ostream& out, std::ostream& err, WallClock wallClock) {
     if (!wallClock) {
         wallClock = [] {
@@ -115,18 +153,46 @@ int Driver::runInteractive(int fd, std::ostream& out, std::ostream& err, WallClo
         if (now > last) platform::RunLoop::main().runFor(now - last);
         last = now;
     };
+    // While nobody types, pending timers still fall due on time.
+    auto waitForInput = [&]() -> int {
+        pollfd pfd{fd, POLLIN, 0};
+        int timeout = platform::RunLoop::main().pendingCount() ? 50 : -1;
+        int ready = ::poll(&pfd, 1, timeout);
+        followWallClock();
+        return ready;
+    };
 
+    // At a terminal, Readline edits the line and keeps the history.
+    FILE* terminalIn = nullptr;
+    if (terminal) {
+        terminalIn = ::fdopen(::dup(fd), "r");
+        rl_instream = terminalIn;
+        rl_outstream = stdout;
+    }
     std::string buffer;
     bool atEnd = false;
-    while (!quitRequested_) {
-        if (terminal) out << "corvane> " << std::flush;
+    auto nextLine = [&](std::string& line) -> bool {
+        if (terminal && terminalIn) {
+            out.flush();
+            ReadlineLine taken;
+            pendingLine = &taken;
+            rl_callback_handler_install("corvane> ", takeReadlineLine);
+            while (!taken.ready) {
+                int ready = waitForInput();
+                if (ready < 0 && errno != EINTR) {
+                    taken.ready = taken.atEnd = true;
+                    rl_callback_handler_remove();
+                } else if (ready > 0) {
+                    rl_callback_read_char();
+                }
+            }
+            pendingLine = nullptr;
+            line = taken.text;
+            return !taken.atEnd;
+        }
         std::size_t newline;
         while ((newline = buffer.find('\n')) == std::string::npos && !atEnd) {
-            // While nobody types, pending timers still fall due on time.
-            pollfd pfd{fd, POLLIN, 0};
-            int timeout = platform::RunLoop::main().pendingCount() ? 50 : -1;
-            int ready = ::poll(&pfd, 1, timeout);
-            followWallClock();
+            int ready = waitForInput();
             if (ready < 0 && errno != EINTR) atEnd = true;
             if (ready <= 0) continue;
             char chunk[4096];
@@ -135,20 +201,33 @@ int Driver::runInteractive(int fd, std::ostream& out, std::ostream& err, WallClo
             if (n <= 0) atEnd = true;
             else buffer.append(chunk, static_cast<std::size_t>(n));
         }
-        if (newline == std::string::npos && buffer.empty()) break;
-        std::string line = buffer.substr(0, newline);
+        if (newline == std::string::npos && buffer.empty()) return false;
+        line = buffer.substr(0, newline);
         buffer.erase(0, newline == std::string::npos ? buffer.size() : newline + 1);
+        return true;
+    };
+
+    bool firstLine = true, failed = false;
+    std::string line;
+    while (!quitRequested_ && nextLine(line)) {
+        if (firstLine) skipByteOrderMark(line);
+        firstLine = false;
         followWallClock();
         if (auto error = runLine(line, out)) {
             out.flush();
             err << "error: " << *error << "\n";
             err.flush();
+            failed = true;
         }
         out.flush();
     }
+    if (terminalIn) std::fclose(terminalIn);
     if (terminal && !quitRequested_) out << "\n";
     out.flush();
-    return 0;
+    // Commands piped in are a script without a name: one that went wrong ends
+    // with the status a script file's error gives. A person at the terminal has
+    // seen each error already.
+    return failed && !terminal ? 1 : 0;
 }
 
 } // namespace sim

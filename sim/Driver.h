@@ -59,7 +59,8 @@ public:
     // Reads commands from a file descriptor (the terminal) until its end or
     // "quit", with a prompt when it is a terminal. An error is shown and the
     // session goes on. Between commands the virtual clock follows the wall
-    // clock, and timers fall due while the session waits for input.
+    // clock, and timers fall due while the session waits for input. Returns 0,
+    // or 1 when the input is no terminal and a command failed.
     int runInteractive(int fd, std::ostream& out, std::ostream& err, WallClock wallClock = {});
 
     // Ends the script or session after the current command.
@@ -67,6 +68,8 @@ public:
     bool quitRequested() const { return quitRequested_; }
 
 private:
+    static void skipByteOrderMark(std::string& line);
+
     struct Command {
         std::string usage;
         Handler handler;

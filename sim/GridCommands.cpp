@@ -10,6 +10,8 @@
 #include "sim/Shot.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <ostream>
 
 namespace sim {
@@ -65,16 +67,43 @@ void describeTiles(const ScreenView& screen, std::vector<std::string>& lines) {
     for (const auto& tile : tiles) lines.push_back(tile.text);
 }
 
+// Where a picture goes: an absolute path as given; a relative one, or none, into
+// the device folder's shots/, so pictures never land in the working directory.
+// Only a .png name is accepted. Without a name the next free shot-N.png is used.
+std::optional<std::string> shotPath(const std::string& deviceFolder, const std::string& name) {
+    namespace fs = std::filesystem;
+    if (!name.empty()) {
+        std::string ending = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+        std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (ending != ".png" || name.size() == 4 || name.back() == '/') return std::nullopt;
+        if (fs::path(name).is_absolute()) return name;
+    }
+    fs::path folder = fs::path(deviceFolder) / "shots";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!name.empty()) {
+        fs::path path = folder / name;
+        fs::create_directories(path.parent_path(), error);
+        return path.string();
+    }
+    for (int n = 1;; ++n) {
+        fs::path path = folder / ("shot-" + std::to_string(n) + ".png");
+        if (!fs::exists(path, error)) return path.string();
+    }
+}
+
 } // namespace
 
 void addGridScreenLines(ScreenText& screen) { screen.add(400, describeTiles); }
 
 void registerGridCommands(Driver& driver) {
     Driver* self = &driver;
-    driver.addCommand("shot", "shot FILE.png            write a picture of the front app's screen", [](const Driver::Arguments& args, std::ostream& out) -> Error {
-        if (args.size() != 1 || args[0].empty()) return "usage: shot FILE.png";
-        if (auto error = Shot::writePNG(args[0])) return "shot: " + *error;
-        out << "shot: " << args[0] << "\n";
+    driver.addCommand("shot", "shot [FILE.png]          write a picture of the front app's screen (into <device>/shots/)", [self](const Driver::Arguments& args, std::ostream& out) -> Error {
+        if (args.size() > 1 || (args.size() == 1 && args[0].empty())) return "usage: shot [FILE.png]";
+        auto path = shotPath(self->device().folder(), args.empty() ? std::string() : args[0]);
+        if (!path) return "shot: the picture is a PNG file: give a name ending in .png, not \"" + args[0] + "\"";
+        if (auto error = Shot::writePNG(*path)) return "shot: " + *error;
+        out << "shot: " << *path << "\n";
         return std::nullopt;
     });
     driver.addCommand("enforcer", "enforcer                 what the home-screen companion would now lock, its icons and launches", [self](const Driver::Arguments& args, std::ostream& out) -> Error {

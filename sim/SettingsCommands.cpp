@@ -119,7 +119,7 @@ void registerSettingsCommands(Driver& driver) {
         return std::nullopt;
     });
 
-    driver.addCommand("rotate", "rotate portrait|landscape turn the device", [](const Driver::Arguments& args, std::ostream&) -> Error {
+    driver.addCommand("rotate", "rotate portrait|landscape  turn the device", [](const Driver::Arguments& args, std::ostream&) -> Error {
         if (args.size() != 1 || (args[0] != "portrait" && args[0] != "landscape")) return "usage: rotate portrait|landscape";
         Automation::rotate(args[0] == "portrait" ? platform::InterfaceOrientation::Portrait
                                                  : platform::InterfaceOrientation::LandscapeLeft);

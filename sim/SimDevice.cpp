@@ -115,12 +115,16 @@ std::optional<std::string> SimDevice::erase(const std::string& folder) {
 void SimDevice::layOut() {
     const fs::path root(folder_);
     makeFolder(root, root);
+    std::error_code ec;
     makeFolder(root / kPreferencesFolder, root);
     makeFolder(root / kBundleFolder, root);
     makeFolder(root / kSubstrateFolder, root);
+    // A device folder made inside a working copy stays out of its status, pictures
+    // included; a file of the person's own is left as it is.
+    if (!fs::exists(root / ".gitignore", ec))
+        platform::writeFileAtomically((root / ".gitignore").string(), "# a simulated device folder\n*\n", 0644);
 
     // The options say what is installed, also on a folder kept from an earlier run.
-    std::error_code ec;
     if (options_.noProvider) {
         fs::remove_all(root / kProviderFolder, ec);
     } else {

@@ -75,9 +75,9 @@ Error showFile(std::ostream& out) {
 void registerStoreCommands(Driver& driver) {
     driver.addCommand("store",
                       "store                    print the preference file\n"
-                      "store get KEY [bool]     what getObjectWithKey:isBool: returns\n"
-                      "store set KEY VALUE      merge one key with writeDictToSave: (true/false, digits, text)\n"
-                      "store remove KEY         removeObjectForMyKey:",
+                      "store get KEY [bool]     read one preference as stored (as a boolean: 1 or 0), or (absent)\n"
+                      "store set KEY VALUE      write one preference (true/false, digits as an integer, else text)\n"
+                      "store remove KEY         remove one preference",
                       [&driver](const Driver::Arguments& args, std::ostream& out) -> Error {
         if (args.empty()) return showFile(out);
         SimDevice& device = driver.device();

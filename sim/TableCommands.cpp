@@ -109,7 +109,7 @@ void registerTableCommands(Driver& driver) {
         return std::nullopt;
     });
 
-    driver.addCommand("move", "move \"ROW\" to SECTION ROW drag a row by its handle (counted from 0)", [](const Driver::Arguments& args, std::ostream& out) -> Error {
+    driver.addCommand("move", "move \"ROW\" to SECTION ROW  drag a row by its handle (counted from 0)", [](const Driver::Arguments& args, std::ostream& out) -> Error {
         auto section = args.size() == 4 ? parseIndex(args[2]) : std::nullopt;
         auto row = args.size() == 4 ? parseIndex(args[3]) : std::nullopt;
         if (!section || !row || args[1] != "to") return "usage: move \"ROW\" to SECTION ROW";

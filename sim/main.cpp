@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <pthread.h>
@@ -17,9 +18,13 @@
 
 namespace {
 
+// Messages name the command the person ran: ./run.sh starts the program under
+// its own name.
+std::string program = "corvane-device";
+
 constexpr const char* kUsage =
-    "usage: corvane-device [--device DIR] [--port N | --script FILE | --terminal] [--reset]\n"
-    "                      [--no-provider] [--pro] [--catalogue FILE] [--wallpaper FILE.png]\n"
+    "usage: PROGRAM [--device DIR] [--port N | --script FILE | --terminal] [--reset]\n"
+    "       [--no-provider] [--pro] [--catalogue FILE] [--wallpaper FILE.png]\n"
     "\n"
     "Without --script or --terminal the device is shown in a web page at\n"
     "http://127.0.0.1:8080 until interrupted.\n"
@@ -38,14 +43,14 @@ constexpr const char* kUsage =
     "Type \"help\" at the prompt for the commands.\n";
 
 int usageError(const std::string& message) {
-    std::cerr << "corvane-device: " << message << "\n(corvane-device --help shows the options)\n";
+    std::cerr << program << ": " << message << "\n(" << program << " --help shows the options)\n";
     return 2;
 }
 
 // The person confirms on the terminal; without one there is nobody to ask.
 bool confirmReset(const std::string& folder) {
     if (!::isatty(STDIN_FILENO)) {
-        std::cerr << "corvane-device: --reset asks for a confirmation on a terminal\n";
+        std::cerr << program << ": --reset asks for a confirmation on a terminal\n";
         return false;
     }
     std::cerr << "Everything in " << folder << " is deleted and the device starts empty. Type yes to go on: " << std::flush;
@@ -67,7 +72,7 @@ int serveWeb(sim::SimDeviceOptions options, int port, char** argv) {
         sim::Driver driver(options);
         sim::WebServer server(driver, CORVANE_WEB_PAGE);
         if (auto error = server.bind(port)) {
-            std::cerr << "corvane-device: " << *error << "\n";
+            std::cerr << program << ": " << *error << "\n";
             return 1;
         }
         std::thread([&server, signals] {
@@ -84,7 +89,7 @@ int serveWeb(sim::SimDeviceOptions options, int port, char** argv) {
     // Reset from the page, confirmed there: the device starts over from an empty
     // folder in a fresh process, as a person switching it off and on would.
     if (auto error = sim::SimDevice::erase(options.folder)) {
-        std::cerr << "corvane-device: cannot reset: " << *error << "\n";
+        std::cerr << program << ": cannot reset: " << *error << "\n";
         return 1;
     }
     std::cout << "The device starts over from an empty folder." << std::endl;
@@ -94,13 +99,14 @@ int serveWeb(sim::SimDeviceOptions options, int port, char** argv) {
         if (std::strcmp(*a, "--reset") != 0) again.push_back(*a);
     again.push_back(nullptr);
     ::execv("/proc/self/exe", again.data());
-    std::cerr << "corvane-device: cannot start again: " << std::strerror(errno) << "\n";
+    std::cerr << program << ": cannot start again: " << std::strerror(errno) << "\n";
     return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 0 && std::filesystem::path(argv[0]).filename() == "run.sh") program = argv[0];
     sim::SimDeviceOptions options;
     std::string script;
     bool terminal = false, reset = false, portGiven = false;
@@ -113,7 +119,9 @@ int main(int argc, char** argv) {
             return true;
         };
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+            std::string usage = kUsage;
+            usage.replace(usage.find("PROGRAM"), 7, program);
+            std::cout << usage;
             return 0;
         } else if (arg == "--device") {
             if (!value(options.folder) || options.folder.empty()) return usageError("--device needs a folder");
@@ -145,22 +153,31 @@ int main(int argc, char** argv) {
     if (!script.empty() && terminal) return usageError("--script and --terminal exclude each other");
     if (portGiven && (!script.empty() || terminal)) return usageError("--port is for the web page, not with --script or --terminal");
 
+    // The provider serves the file on every request; one that is missing now is
+    // probably a mistyped name, which the person should hear of at once.
+    if (!options.cataloguePath.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(options.cataloguePath, error))
+            std::cerr << program << ": warning: --catalogue " << options.cataloguePath
+                      << " is not a regular file; the provider has no catalogue to serve\n";
+    }
+
     std::ifstream scriptFile;
     if (!script.empty()) {
         scriptFile.open(script);
         if (!scriptFile) {
-            std::cerr << "corvane-device: cannot read script " << script << ": " << std::strerror(errno) << "\n";
+            std::cerr << program << ": cannot read script " << script << ": " << std::strerror(errno) << "\n";
             return 1;
         }
     }
 
     if (reset) {
         if (!confirmReset(options.folder)) {
-            std::cerr << "corvane-device: the device is left as it is\n";
+            std::cerr << program << ": the device is left as it is\n";
             return 1;
         }
         if (auto error = sim::SimDevice::erase(options.folder)) {
-            std::cerr << "corvane-device: cannot reset: " << *error << "\n";
+            std::cerr << program << ": cannot reset: " << *error << "\n";
             return 1;
         }
     }
@@ -171,7 +188,7 @@ int main(int argc, char** argv) {
         if (!script.empty()) return driver.runScript(scriptFile, script, std::cout, std::cerr);
         return driver.runInteractive(STDIN_FILENO, std::cout, std::cerr);
     } catch (const std::exception& e) {
-        std::cerr << "corvane-device: " << e.what() << "\n";
+        std::cerr << program << ": " << e.what() << "\n";
         return 1;
     }
 }

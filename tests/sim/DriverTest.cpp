@@ -212,6 +212,19 @@ TEST_F(DriverTest, CommandGroupsAddTheirOwnCommands) {
                               "store set KEY VALUE", "store remove KEY", "greet NAME"})
         EXPECT_NE(run.out.find(usage), std::string::npos) << usage;
 
+    // Every description starts in one column, whatever the form's width.
+    std::istringstream help(run.out.substr(run.out.find('\n') + 1));
+    std::string line;
+    std::size_t column = std::string::npos;
+    while (std::getline(help, line)) {
+        std::size_t gap = line.find("  ");
+        if (gap == std::string::npos) continue;
+        std::size_t at = line.find_first_not_of(' ', gap);
+        if (column == std::string::npos) column = at;
+        EXPECT_EQ(at, column) << line;
+    }
+    EXPECT_NE(column, std::string::npos);
+
     // A command that throws is an error of its line, not the end of the driver.
     Outcome thrown = script("echo x\ngreet boom\n");
     EXPECT_EQ(thrown.status, 1);
@@ -228,7 +241,7 @@ TEST_F(DriverTest, InteractiveSessionGoesOnAfterErrorsAndFollowsTheWallClock) {
     RunLoop::main().schedule(2, [&] { fired.push_back(RunLoop::main().now()); });
 
     Outcome run = session("echo one\nbogus\nstore get\ntick 3\necho two\nwait 1\necho \"three\"", [&wall] { return wall; });
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1) << "commands piped in that failed end as a failed script does";
     EXPECT_EQ(run.out, "one\ntwo\nthree\n"); // no prompt: the input is no terminal; the last line needs no newline
     EXPECT_EQ(run.err, "error: unknown command \"bogus\" (\"help\" lists the commands)\nerror: usage: store get KEY [bool]\n");
     EXPECT_EQ(fired, std::vector<double>{2});
@@ -236,4 +249,14 @@ TEST_F(DriverTest, InteractiveSessionGoesOnAfterErrorsAndFollowsTheWallClock) {
 
     Outcome quit = session("quit\necho never\n", [&wall] { return wall; });
     EXPECT_EQ(quit.out, "");
+    EXPECT_EQ(quit.status, 0);
+}
+
+TEST_F(DriverTest, ByteOrderMarkStartingAScriptIsSkipped) {
+    Outcome run = script("\xEF\xBB\xBF" "echo first\necho \xEF\xBB\xBF" "kept\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "first\n\xEF\xBB\xBF" "kept\n") << "only the mark at the very start is skipped";
+    Outcome piped = session("\xEF\xBB\xBF" "echo first\n", [] { return 0.0; });
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "first\n");
 }

@@ -16,6 +16,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -146,8 +147,25 @@ TEST_F(GridScriptTest, ShotIsAPictureOfTheScreenWithTheSheet) {
     ASSERT_TRUE(turned);
     EXPECT_EQ(turned->size(), (platform::Size{1024, 768}));
 
-    EXPECT_TRUE(contains(run(*driver, "shot\n"), "ERROR")) << "a file name is needed";
     EXPECT_TRUE(contains(run(*driver, "shot /no/such/folder/x.png\n"), "ERROR"));
+    leave(*driver);
+}
+
+TEST_F(GridScriptTest, ShotWithoutAnAbsolutePathWritesIntoTheDeviceFolder) {
+    auto driver = makeDriver();
+    const std::string shots = device.root() + "/shots/";
+    struct Case {
+        std::string line, printed;
+    };
+    for (const Case& c : {Case{"shot", "shot: " + shots + "shot-1.png"}, Case{"shot", "shot: " + shots + "shot-2.png"},
+                          Case{"shot grid.png", "shot: " + shots + "grid.png"},
+                          Case{"shot pictures/Grid.PNG", "shot: " + shots + "pictures/Grid.PNG"}}) {
+        EXPECT_EQ(run(*driver, c.line + "\n", {"shot:"}), c.printed + "\n") << c.line;
+        EXPECT_TRUE(std::filesystem::is_regular_file(c.printed.substr(6))) << c.line;
+    }
+    for (const char* line : {"shot grid.jpg", "shot grid", "shot .png", "shot a b.png"})
+        EXPECT_TRUE(contains(run(*driver, std::string(line) + "\n"), "ERROR")) << line << ": only a .png name is taken";
+    EXPECT_FALSE(std::filesystem::exists(device.root() + "/shots/grid.jpg"));
     leave(*driver);
 }
 
