@@ -108,6 +108,8 @@ test('a person sets up, locks Photos and meets the prompt in the page; the recor
     page = context.pages()[0] || (await context.newPage());
     await page.goto(base + '/');
     await waitForLine(page, 'app: Settings');
+    // The first picture of the screen is in place before anything beside it is clicked.
+    await page.waitForFunction(() => document.getElementById('screen').naturalWidth > 0);
     await page.locator('#record').check();
 
     // First opening: the entry in the Settings column, the provider's overlay, then setup.
