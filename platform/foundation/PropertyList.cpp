@@ -106,6 +106,18 @@ std::optional<Value> parseOwned(std::string& bytes, const PropertyListLimits& li
     return XmlPropertyList::read(bytes, limits);
 }
 
+// One key of a dictionary: the XML form builds only that key's value; the
+// binary form, rare and small, is read whole.
+std::optional<Value> keyOwned(std::string& bytes, std::string_view key, const PropertyListLimits& limits) {
+    if (bytes.empty() || bytes.size() > limits.maxFileBytes) return std::nullopt;
+    if (!BinaryPropertyList::looksBinary(bytes)) return XmlPropertyList::readKey(bytes, key, limits);
+    auto root = BinaryPropertyList::read(bytes, limits);
+    if (!root || !root->isDictionary()) return std::nullopt;
+    auto& dict = *root->asDictionary();
+    auto it = dict.find(std::string(key));
+    return it == dict.end() ? Value() : std::move(it->second);
+}
+
 } // namespace
 
 std::optional<std::string> readHostFile(const std::string& hostPath, std::size_t maxBytes) {
@@ -151,6 +163,19 @@ std::optional<Dictionary> readDictionaryFile(const std::string& devicePath) {
     auto value = readPropertyListFile(devicePath);
     if (!value || !value->isDictionary()) return std::nullopt;
     return std::move(*value->asDictionary());
+}
+
+std::optional<Value> readDictionaryFileKey(const std::string& devicePath, std::string_view key) {
+    PropertyListLimits limits;
+    auto bytes = readHostFile(Device::hostPath(devicePath), limits.maxFileBytes);
+    if (!bytes) return std::nullopt;
+    return keyOwned(*bytes, key, limits);
+}
+
+std::optional<Value> parseDictionaryKey(const std::string& bytes, std::string_view key, const PropertyListLimits& limits) {
+    if (bytes.size() > limits.maxFileBytes) return std::nullopt;
+    std::string copy = bytes; // the XML parser works in place
+    return keyOwned(copy, key, limits);
 }
 
 std::string serializePropertyList(const Value& root, PropertyListFormat format) { return serialize(root, format); }

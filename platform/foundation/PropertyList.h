@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -39,6 +40,14 @@ std::optional<Value> parsePropertyList(const std::string& bytes, const PropertyL
 // (resolved under the device folder). Absent when missing or unreadable.
 std::optional<Dictionary> readDictionaryFile(const std::string& devicePath);
 std::optional<Value> readPropertyListFile(const std::string& devicePath);
+
+// One key of a file whose root must be a dictionary, without building the rest:
+// absent exactly when readDictionaryFile is, else the key's value (an absent
+// value when the key is missing). The rest of the file is still checked, so a
+// file damaged anywhere reads as damaged.
+std::optional<Value> readDictionaryFileKey(const std::string& devicePath, std::string_view key);
+// The same on bytes, as parsePropertyList reads them.
+std::optional<Value> parseDictionaryKey(const std::string& bytes, std::string_view key, const PropertyListLimits& limits = {});
 
 // Serialises a value; XML unless something in it cannot be carried in XML (a
 // control character, a date with a fraction of a second, an opaque value read

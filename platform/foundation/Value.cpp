@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 namespace platform {
@@ -137,7 +138,15 @@ std::size_t wellFormedAt(std::string_view s, std::size_t at, std::size_t& subpar
 bool isValidUtf8(std::string_view s) {
     std::size_t i = 0, subpart;
     while (i < s.size()) {
-        // ASCII runs are by far the commonest text.
+        // ASCII runs are by far the commonest text: eight bytes at a time.
+        if (i + 8 <= s.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + i, 8);
+            if (!(word & 0x8080808080808080ull)) {
+                i += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -150,23 +151,31 @@ bool withinLimits(std::string_view bytes, const PropertyListLimits& limits) {
     return true;
 }
 
+// Builds the values of the elements it is given, or, for the parts of a file a
+// caller does not need, walks them only to check that they would build: the same
+// walk and the same counts, so a file that one way reads as damaged reads as
+// damaged the other way too.
 class Reader {
 public:
     explicit Reader(const PropertyListLimits& limits) : limits_(limits) {}
 
+    // With Build false, a value that would build gives an absent value.
+    template <bool Build>
     std::optional<Value> value(pugi::xml_node node, std::size_t depth) {
         if (++nodes_ > limits_.maxNodes || depth > limits_.maxDepth) return std::nullopt;
         const char* name = node.name();
         switch (name[0]) {
         case 'd':
-            if (!std::strcmp(name, "dict")) return dictionary(node, depth);
+            if (!std::strcmp(name, "dict")) return dictionary<Build>(node, depth);
             if (!std::strcmp(name, "date")) {
                 if (!leafText(node)) return std::nullopt;
+                if constexpr (!Build) return Value();
                 if (auto d = parseDate(text_)) return Value(Date{*d});
                 return opaque(Opaque::Form::XmlDate);
             }
             if (!std::strcmp(name, "data")) {
                 if (!leafText(node)) return std::nullopt;
+                if constexpr (!Build) return Value();
                 if (auto d = parseData(text_)) return Value(Data{std::move(*d)});
                 return opaque(Opaque::Form::XmlData);
             }
@@ -176,22 +185,24 @@ public:
                 Array a;
                 for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
                     if (child.type() != pugi::node_element) continue;
-                    auto item = value(child, depth + 1);
+                    auto item = value<Build>(child, depth + 1);
                     if (!item) return std::nullopt;
-                    a.push_back(std::move(*item));
+                    if constexpr (Build) a.push_back(std::move(*item));
                 }
-                return Value(std::move(a));
+                return Build ? Value(std::move(a)) : Value();
             }
             break;
         case 's':
             if (!std::strcmp(name, "string")) {
                 if (!leafText(node)) return std::nullopt;
+                if constexpr (!Build) return Value();
                 return Value(validUtf8(text_));
             }
             break;
         case 'i':
             if (!std::strcmp(name, "integer")) {
                 if (!leafText(node)) return std::nullopt;
+                if constexpr (!Build) return Value();
                 if (auto i = parseInteger(text_)) return Value(*i);
                 return opaque(Opaque::Form::XmlInteger);
             }
@@ -199,6 +210,7 @@ public:
         case 'r':
             if (!std::strcmp(name, "real")) {
                 if (!leafText(node)) return std::nullopt;
+                if constexpr (!Build) return Value();
                 if (auto r = parseReal(text_)) return Value(*r);
                 return opaque(Opaque::Form::XmlReal);
             }
@@ -211,6 +223,25 @@ public:
             break;
         }
         return std::nullopt;
+    }
+
+    // One key of a root dictionary, built; every other value only checked.
+    // Absent (the optional) when the file would not read or its root is no
+    // dictionary; an absent value when the key is missing.
+    std::optional<Value> rootKey(pugi::xml_node node, std::string_view key) {
+        if (++nodes_ > limits_.maxNodes || std::strcmp(node.name(), "dict") != 0) return std::nullopt;
+        Value found;
+        bool ok = entries(node, [&](std::string_view keyText, pugi::xml_node item) {
+            // A key with bytes that are not UTF-8 reads with U+FFFD in their place.
+            bool wanted = keyText == key || (!isValidUtf8(keyText) && validUtf8(keyText) == key);
+            if (!wanted) return value<false>(item, 1).has_value();
+            auto v = value<true>(item, 1);
+            if (!v) return false;
+            found = std::move(*v); // a repeated key: the last one holds
+            return true;
+        });
+        if (!ok) return std::nullopt;
+        return found;
     }
 
 private:
@@ -235,45 +266,77 @@ private:
 
     Value opaque(Opaque::Form form) { return Opaque{form, std::string(text_)}; }
 
-    std::optional<Value> dictionary(pugi::xml_node node, std::size_t depth) {
-        Dictionary dict;
+    // Each key of a dictionary element with the element of its value, in file
+    // order. The key's text is valid only until the value is read.
+    template <class Each>
+    bool entries(pugi::xml_node node, Each&& each) {
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
             if (std::strcmp(child.name(), "key") != 0 || !leafText(child) || ++nodes_ > limits_.maxNodes)
-                return std::nullopt;
-            std::string key = validUtf8(text_);
+                return false;
             pugi::xml_node item = child.next_sibling();
             while (item && item.type() != pugi::node_element) item = item.next_sibling();
-            if (!item) return std::nullopt;
-            auto v = value(item, depth + 1);
-            if (!v) return std::nullopt;
-            // Files are mostly written in key order: then each key goes at the end.
-            if (dict.empty() || dict.rbegin()->first < key) dict.emplace_hint(dict.end(), std::move(key), std::move(*v));
-            else dict.insert_or_assign(std::move(key), std::move(*v)); // a repeated key: the last one holds
+            if (!item || !each(text_, item)) return false;
             child = item;
         }
-        return Value(std::move(dict));
+        return true;
+    }
+
+    template <bool Build>
+    std::optional<Value> dictionary(pugi::xml_node node, std::size_t depth) {
+        if constexpr (!Build) {
+            if (!entries(node, [&](std::string_view, pugi::xml_node item) { return value<false>(item, depth + 1).has_value(); }))
+                return std::nullopt;
+            return Value();
+        } else {
+            Dictionary dict;
+            bool ok = entries(node, [&](std::string_view keyText, pugi::xml_node item) {
+                std::string key = validUtf8(keyText);
+                auto v = value<true>(item, depth + 1);
+                if (!v) return false;
+                // Files are mostly written in key order: then each key goes at the end.
+                if (dict.empty() || dict.rbegin()->first < key) dict.emplace_hint(dict.end(), std::move(key), std::move(*v));
+                else dict.insert_or_assign(std::move(key), std::move(*v)); // a repeated key: the last one holds
+                return true;
+            });
+            if (!ok) return std::nullopt;
+            return Value(std::move(dict));
+        }
     }
 };
 
 // ---- Writing.
 
+// Which bytes the writer escapes (1) and which the XML form cannot carry as
+// they are (2: control characters other than tab and line feed; 3: the first
+// byte of U+FFFE and U+FFFF, checked further). One lookup per byte keeps the
+// writer's walk over long files cheap.
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = 2;
+    t['\t'] = t['\n'] = 0;
+    t['\r'] = 2;
+    t['&'] = t['<'] = t['>'] = 1;
+    t[0xEF] = 3;
+    return t;
+}();
+
 void escapeInto(std::string& out, std::string_view s) {
     std::size_t from = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
+        if (kByteClass[static_cast<unsigned char>(s[i])] != 1 && s[i] != '\r') continue;
         const char* entity = nullptr;
         switch (s[i]) {
         case '&': entity = "&amp;"; break;
         case '<': entity = "&lt;"; break;
         case '>': entity = "&gt;"; break;
-        case '\r': entity = "&#13;"; break; // only in an opaque value's text: a reader turns a bare one into '\n'
-        default: continue;
+        default: entity = "&#13;"; break; // only in an opaque value's text: a reader turns a bare one into '\n'
         }
-        out.append(s.substr(from, i - from));
+        out.append(s.data() + from, i - from);
         out += entity;
         from = i + 1;
     }
-    out.append(s.substr(from));
+    out.append(s.data() + from, s.size() - from);
 }
 
 class Writer {
@@ -331,13 +394,9 @@ private:
     void indent(std::size_t depth) { out_.append(depth, '\t'); }
 
     void element(std::string_view name, std::string_view text) {
-        out_ += '<';
-        out_ += name;
-        out_ += '>';
+        out_.append("<", 1).append(name).append(">", 1);
         escapeInto(out_, text);
-        out_ += "</";
-        out_ += name;
-        out_ += ">\n";
+        out_.append("</", 2).append(name).append(">\n", 2);
     }
 
     void dictionaryBody(const Dictionary& d, std::size_t depth) {
@@ -407,22 +466,40 @@ private:
 
 } // namespace
 
-std::optional<Value> XmlPropertyList::read(std::string& bytes, const PropertyListLimits& limits) {
-    if (!withinLimits(bytes, limits)) return std::nullopt;
-    pugi::xml_document doc;
-    if (!doc.load_buffer_inplace(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto)) return std::nullopt;
+namespace {
+
+// The one value a file holds, the plist element around it taken away; null when
+// the bytes are no XML property list.
+pugi::xml_node parseRoot(pugi::xml_document& doc, std::string& bytes, const PropertyListLimits& limits) {
+    if (!withinLimits(bytes, limits)) return {};
+    if (!doc.load_buffer_inplace(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto)) return {};
     pugi::xml_node root = doc.document_element();
     if (root && !std::strcmp(root.name(), "plist")) {
         pugi::xml_node only;
         for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) continue;
-            if (only) return std::nullopt;
+            if (only) return {};
             only = child;
         }
         root = only;
     }
+    return root;
+}
+
+} // namespace
+
+std::optional<Value> XmlPropertyList::read(std::string& bytes, const PropertyListLimits& limits) {
+    pugi::xml_document doc;
+    pugi::xml_node root = parseRoot(doc, bytes, limits);
     if (!root) return std::nullopt;
-    return Reader(limits).value(root, 0);
+    return Reader(limits).value<true>(root, 0);
+}
+
+std::optional<Value> XmlPropertyList::readKey(std::string& bytes, std::string_view key, const PropertyListLimits& limits) {
+    pugi::xml_document doc;
+    pugi::xml_node root = parseRoot(doc, bytes, limits);
+    if (!root) return std::nullopt;
+    return Reader(limits).rootKey(root, key);
 }
 
 std::string XmlPropertyList::write(const Value& root) {
@@ -439,12 +516,16 @@ std::string XmlPropertyList::write(const Dictionary& root) {
 
 bool XmlPropertyList::canCarry(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 && c != '\t' && c != '\n') return false;
-        // U+FFFE and U+FFFF are EF BF BE and EF BF BF.
-        if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
-            (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE)
-            return false;
+        switch (kByteClass[static_cast<unsigned char>(s[i])]) {
+        case 2: return false;
+        case 3:
+            // U+FFFE and U+FFFF are EF BF BE and EF BF BF.
+            if (i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+                (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE)
+                return false;
+            break;
+        default: break;
+        }
     }
     return true;
 }

@@ -18,6 +18,10 @@ public:
     // Parses in place: the bytes are used as the parser's buffer and left changed.
     // Absent on damage or past a limit.
     static std::optional<Value> read(std::string& bytes, const PropertyListLimits& limits);
+    // One key of a root dictionary, read as read() would read it, the rest of
+    // the file only checked: absent when read() would find damage or no
+    // dictionary; an absent value when the key is missing.
+    static std::optional<Value> readKey(std::string& bytes, std::string_view key, const PropertyListLimits& limits);
 
     // The bytes of a value that was first found writable in this form.
     static std::string write(const Value& root);

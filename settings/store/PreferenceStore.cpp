@@ -30,12 +30,12 @@ Dictionary PreferenceStore::readAll() {
 
 Value PreferenceStore::getObjectWithKey(const std::optional<std::string>& key, bool isBool) {
     if (!key) return {};
-    Dictionary dict = readAll();
-    auto it = dict.find(*key);
-    if (isBool) return Value(it != dict.end() && it->second.truthValue());
+    // Damaged or missing, the file holds nothing.
+    Value value = platform::readDictionaryFileKey(kPreferencePath, *key).value_or(Value());
+    if (isBool) return Value(value.truthValue());
     // A value the platform cannot hold (kept only to be written back) is absent.
-    if (it == dict.end() || it->second.isOpaque()) return {};
-    return std::move(it->second);
+    if (value.isOpaque()) return {};
+    return value;
 }
 
 bool PreferenceStore::writeDictToSave(const std::optional<Dictionary>& entries) {

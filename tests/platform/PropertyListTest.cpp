@@ -270,6 +270,54 @@ TEST(PropertyListTest, HostileInputIsUnreadableNotADanger) {
     for (const auto& c : cases) EXPECT_FALSE(parsePropertyList(c.bytes)) << c.name;
 }
 
+// A read of one key builds only that key's value, yet must agree with a whole
+// read in every case: damage anywhere in the file, however deep and in whatever
+// other key, makes the key absent too.
+TEST(PropertyListTest, OneKeyReadsAsTheWholeFileWould) {
+    const std::string xml = serializePropertyList(sampleDictionary(), PropertyListFormat::Xml);
+    const std::string plist = "<plist version=\"1.0\">";
+    auto nestedArrays = [](int depth) {
+        std::string open, close;
+        for (int i = 0; i < depth; ++i) open += "<array>", close += "</array>";
+        return open + close;
+    };
+    const std::string cases[] = {
+        xml,
+        serializePropertyList(sampleDictionary(), PropertyListFormat::Binary),
+        xml.substr(0, xml.size() / 2),
+        "",
+        plist + "<array><string>Text</string></array></plist>",
+        plist + "<string>Text</string></plist>",
+        // damage after, before and inside the wanted key's value
+        plist + "<dict><key>Text</key><string>a</string><key>Other</key><strong/></dict></plist>",
+        plist + "<dict><key>Other</key><array><dict><key>x</key></dict></array><key>Text</key><string>a</string></dict></plist>",
+        plist + "<dict><key>Text</key><array><true/><key>x</key></array></dict></plist>",
+        plist + "<dict><key>Other</key><string>a<b/></string><key>Text</key><string>a</string></dict></plist>",
+        // nesting past the limit in another key
+        plist + "<dict><key>Text</key><string>a</string><key>Deep</key>" + nestedArrays(70) + "</dict></plist>",
+        // the last of a repeated key holds; keys written as CDATA or with bytes that are not UTF-8
+        plist + "<dict><key>Text</key><string>first</string><key>Text</key><integer>010</integer></dict></plist>",
+        plist + "<dict><key>Te<![CDATA[xt]]></key><string>joined</string></dict></plist>",
+        plist + "<dict><key>\xFF</key><string>replaced</string><key>Text</key><date>0000-01-01T00:00:00Z</date></dict></plist>",
+        plist + "<dict><key>Other</key><integer>12abc</integer></dict></plist>",
+        plist + "<dict/></plist>",
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.substr(0, 200));
+        auto whole = parsePropertyList(bytes);
+        for (std::string key : {"Text", "Other", "\xEF\xBF\xBD", "Identifiers", "Missing"}) {
+            SCOPED_TRACE(key);
+            auto one = parseDictionaryKey(bytes, key);
+            if (!whole || !whole->isDictionary()) {
+                EXPECT_FALSE(one);
+                continue;
+            }
+            ASSERT_TRUE(one);
+            EXPECT_EQ(*one, (*whole)[key]);
+        }
+    }
+}
+
 TEST(PropertyListTest, BothFormsAndTheWriterShareOneNestingLimit) {
     // The root is at depth 0; the limit is 64. What the writer accepts, both
     // readers read; what either reader refuses, the writer never writes.
