@@ -8,6 +8,7 @@
 #include "platform/foundation/DarwinNotifyCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/uikit/Image.h"
+#include "support/DriverScriptTest.h"
 #include "support/SimScripts.h"
 #include "support/TestDevice.h"
 
@@ -37,46 +38,12 @@ Value strings(std::initializer_list<const char*> items) {
     return Value(out);
 }
 
-class GridScriptTest : public corvane::testing::DeviceTest {
+class GridScriptTest : public corvane::testing::DriverScriptTest {
 protected:
-    std::unique_ptr<sim::Driver> makeDriver(const std::string& catalogue = "") {
-        sim::SimDeviceOptions options;
-        options.folder = device.root();
-        options.cataloguePath = catalogue;
-        return std::make_unique<sim::Driver>(options);
+    using DriverScriptTest::run;
+    static std::string run(sim::Driver& driver, const std::string& script) {
+        return run(driver, script, {"tile:", "hud", "progress:", "sheet:", "alert:", "enforcer:", "locked:", "last change:"});
     }
-    // Runs the script; the lines it printed whose kind is one of the kinds, or the error.
-    std::string run(sim::Driver& driver, const std::string& script,
-                    std::initializer_list<const char*> kinds = {"tile:", "hud", "progress:", "sheet:", "alert:", "enforcer:",
-                                                                "locked:", "last change:"}) {
-        std::istringstream in(script);
-        std::ostringstream out, err;
-        if (driver.runScript(in, "grid.script", out, err) != 0) return "ERROR " + err.str();
-        std::istringstream lines(out.str());
-        std::string line, kept;
-        while (std::getline(lines, line))
-            for (const char* kind : kinds)
-                if (line.rfind(kind, 0) == 0) {
-                    kept += line + "\n";
-                    break;
-                }
-        return kept;
-    }
-    Value stored(const char* key) {
-        auto prefs = platform::readDictionaryFile("/var/mobile/Library/Preferences/com.zelt.corvane.lite.iPad.plist");
-        if (!prefs || !prefs->count(key)) return Value();
-        return prefs->at(key);
-    }
-    std::vector<std::string> darwinSince(std::size_t from) {
-        const auto& h = platform::DarwinNotifyCenter::shared().history();
-        return {h.begin() + static_cast<long>(std::min(from, h.size())), h.end()};
-    }
-    // The owner leaves the Settings app: the grid closes and lets go of its tiles,
-    // which hold it while it is open.
-    void leave(sim::Driver& driver) {
-        EXPECT_EQ(run(driver, "background\nscreen\n", {"tile:"}), "");
-    }
-    static bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 };
 
 TEST_F(GridScriptTest, LockAndUnlockPhotosThenTheFolderWithAndWithoutLockAllFolder) {
@@ -94,7 +61,7 @@ TEST_F(GridScriptTest, LockAndUnlockPhotosThenTheFolderWithAndWithoutLockAllFold
     EXPECT_FALSE(contains(grid, "hud")) << "the overlay is gone";
     EXPECT_TRUE(contains(grid, "tile: Games\n"));
 
-    std::size_t mark = platform::DarwinNotifyCenter::shared().history().size();
+    std::size_t mark = darwinMark();
     EXPECT_EQ(run(*driver, "tap \"Photos\"\nscreen\npress \"Lock\"\nscreen\nenforcer\n", {"sheet:", "tile: Photos", "tile: Camera", "enforcer:", "locked:", "last change:"}),
               "tile: Camera\ntile: Photos\nsheet: Would you like to lock Photos?\n"
               "tile: Camera\ntile: Photos [locked]\n"

@@ -9,6 +9,7 @@
 #include "platform/foundation/DarwinNotifyCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/uikit/Image.h"
+#include "support/DriverScriptTest.h"
 #include "support/SimScripts.h"
 #include "support/TestDevice.h"
 
@@ -37,47 +38,12 @@ Value record(const std::string& name, const std::string& id) {
     return Value(Dictionary{{"AppName", name}, {"BundleID", id}, {"IsFolder", false}});
 }
 
-class HiddenAppsScriptTest : public corvane::testing::DeviceTest {
+class HiddenAppsScriptTest : public corvane::testing::DriverScriptTest {
 protected:
-    std::unique_ptr<sim::Driver> makeDriver(const std::string& catalogue = "", const std::string& wallpaper = "") {
-        sim::SimDeviceOptions options;
-        options.folder = device.root();
-        options.cataloguePath = catalogue;
-        options.wallpaperPath = wallpaper;
-        return std::make_unique<sim::Driver>(options);
-    }
-    // Runs the script; the lines it printed that start with one of the kinds, or the error.
-    std::string run(sim::Driver& driver, const std::string& script, std::initializer_list<const char*> kinds) {
-        std::istringstream in(script);
-        std::ostringstream out, err;
-        if (driver.runScript(in, "hidden.script", out, err) != 0) return "ERROR " + err.str();
-        std::istringstream lines(out.str());
-        std::string line, kept;
-        while (std::getline(lines, line))
-            for (const char* kind : kinds)
-                if (line.rfind(kind, 0) == 0) {
-                    kept += line + "\n";
-                    break;
-                }
-        return kept;
-    }
-    Value stored(const char* key) {
-        auto prefs = platform::readDictionaryFile(kPreferences);
-        if (!prefs || !prefs->count(key)) return Value();
-        return prefs->at(key);
-    }
-    std::vector<std::string> darwinSince(std::size_t from) {
-        const auto& h = platform::DarwinNotifyCenter::shared().history();
-        return {h.begin() + static_cast<long>(std::min(from, h.size())), h.end()};
-    }
-    std::size_t darwinMark() { return platform::DarwinNotifyCenter::shared().history().size(); }
     void writeCatalogue(const std::string& hostPath, const Array& records) {
         std::ofstream(hostPath, std::ios::binary | std::ios::trunc)
             << platform::serializePropertyList(Value(Dictionary{{"ApplicationData", records}}));
     }
-    static bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-    // The owner leaves the Settings app: every page closes and lets go of its tiles.
-    void leave(sim::Driver& driver) { EXPECT_EQ(run(driver, "background\nscreen\n", {"tile:"}), ""); }
 };
 
 TEST_F(HiddenAppsScriptTest, HideNotesLaunchItThenShowItAgain) {

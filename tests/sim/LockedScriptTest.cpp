@@ -8,6 +8,7 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "platform/uikit/Image.h"
+#include "support/DriverScriptTest.h"
 #include "support/SimScripts.h"
 #include "support/TestDevice.h"
 
@@ -25,35 +26,11 @@ using platform::Array;
 using platform::Dictionary;
 using platform::Value;
 
-class LockedScriptTest : public corvane::testing::DeviceTest {
+class LockedScriptTest : public corvane::testing::DriverScriptTest {
 protected:
-    std::unique_ptr<sim::Driver> makeDriver(const std::string& catalogue = "") {
-        sim::SimDeviceOptions options;
-        options.folder = device.root();
-        options.cataloguePath = catalogue;
-        return std::make_unique<sim::Driver>(options);
-    }
-    // Runs the script; the lines it printed of the kinds, or the error.
-    std::string run(sim::Driver& driver, const std::string& script,
-                    std::initializer_list<const char*> kinds = {"page:", "section:", "row:", "alert:", "scroll:", "confirmed:",
-                                                                "moved:"}) {
-        std::istringstream in(script);
-        std::ostringstream out, err;
-        if (driver.runScript(in, "locked.script", out, err) != 0) return "ERROR " + err.str();
-        std::istringstream lines(out.str());
-        std::string kept;
-        for (std::string line; std::getline(lines, line);)
-            for (const char* kind : kinds)
-                if (line.rfind(kind, 0) == 0) {
-                    kept += line + "\n";
-                    break;
-                }
-        return kept;
-    }
-    Value stored(const char* key) {
-        auto prefs = platform::readDictionaryFile("/var/mobile/Library/Preferences/com.zelt.corvane.lite.iPad.plist");
-        if (!prefs || !prefs->count(key)) return Value();
-        return prefs->at(key);
+    using DriverScriptTest::run;
+    static std::string run(sim::Driver& driver, const std::string& script) {
+        return run(driver, script, {"page:", "section:", "row:", "alert:", "scroll:", "confirmed:", "moved:"});
     }
     static Value entry(const char* id, const char* password, bool folder = false) {
         return Value(Dictionary{{"BundleID", id}, {"Password", password}, {"IsFolder", folder}});
@@ -191,12 +168,12 @@ TEST_F(LockedScriptTest, TheLastOfThreeHundredTilesIsReachedByScrollingAndLocked
                   {"scroll:"}),
               "scroll: 0 of 6150\n"); // 60 rows of 5 tiles, 100 apart, below a margin of 10, and 140 more
     EXPECT_EQ(run(*driver, "tap \"App 300\"\n"),
-              "ERROR locked.script:1: error: tap: \"App 300\" is outside the visible part of the page: scroll down to reach it\n");
+              "ERROR test.script:1: error: tap: \"App 300\" is outside the visible part of the page: scroll down to reach it\n");
     // A screen height (the grid's 964 points) per drag, never past the end.
     EXPECT_EQ(run(*driver, "scroll down\nscreen\nscroll down 100000\nscreen\n", {"scroll:"}),
               "scroll: 964 of 6150\nscroll: 5186 of 6150\n");
     EXPECT_EQ(run(*driver, "tap \"App 001\"\n"),
-              "ERROR locked.script:1: error: tap: \"App 001\" is outside the visible part of the page: scroll up to reach it\n");
+              "ERROR test.script:1: error: tap: \"App 001\" is outside the visible part of the page: scroll up to reach it\n");
     ASSERT_EQ(run(*driver, "tap \"App 300\"\npress \"Lock\"\nscreen\n", {"tile: App 300", "tile: App 299"}),
               "tile: App 299\ntile: App 300 [locked]\n");
     EXPECT_EQ(stored("Identifiers"), Value(Array{entry("com.example.app300", "1234")}));
@@ -236,7 +213,7 @@ TEST_F(LockedScriptTest, TableCommandsSayWhatIsWrong) {
              Case{"scroll sideways", "usage: scroll down|up [POINTS]"},
              Case{"scroll down -5", "usage: scroll down|up [POINTS] (POINTS a number of at least 0)"},
          }) {
-        EXPECT_EQ(run(*driver, std::string(c.line) + "\n"), std::string("ERROR locked.script:1: error: ") + c.error + "\n") << c.line;
+        EXPECT_EQ(run(*driver, std::string(c.line) + "\n"), std::string("ERROR test.script:1: error: ") + c.error + "\n") << c.line;
     }
     // A page that fits its screen does not move, and says nothing of scrolling.
     EXPECT_EQ(run(*driver, "scroll down\nscreen\n", {"scroll:", "row: Games"}), "row: Games [locked]\n");
