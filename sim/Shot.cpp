@@ -243,22 +243,30 @@ void drawField(cairo_t* cr, const TextField& field) {
     }
 }
 
-void drawCellAccessory(cairo_t* cr, const SpecifierCell& cell) {
-    Rect b = cell.bounds();
+// The thin grey line under a row, from x to its right edge.
+void drawRowSeparator(cairo_t* cr, Rect b, double x) {
     cairo_set_source_rgb(cr, 0.8, 0.8, 0.82);
     cairo_set_line_width(cr, 1);
-    cairo_move_to(cr, 20, b.height - 0.5);
+    cairo_move_to(cr, x, b.height - 0.5);
     cairo_line_to(cr, b.width, b.height - 0.5);
     cairo_stroke(cr);
+}
+
+// The grey chevron of a row that leads to another page, its point at x.
+void drawChevron(cairo_t* cr, Rect b, double x) {
+    cairo_set_source_rgb(cr, 0.55, 0.55, 0.58);
+    cairo_set_line_width(cr, 2.5);
+    cairo_move_to(cr, x - 6, b.height / 2 - 6);
+    cairo_line_to(cr, x, b.height / 2);
+    cairo_line_to(cr, x - 6, b.height / 2 + 6);
+    cairo_stroke(cr);
+}
+
+void drawCellAccessory(cairo_t* cr, const SpecifierCell& cell) {
+    Rect b = cell.bounds();
+    drawRowSeparator(cr, b, 20);
     auto spec = cell.specifier();
-    if (spec && spec->cellType() == CellType::Link) {
-        cairo_set_source_rgb(cr, 0.55, 0.55, 0.58);
-        cairo_set_line_width(cr, 2.5);
-        cairo_move_to(cr, b.width - 30, b.height / 2 - 6);
-        cairo_line_to(cr, b.width - 24, b.height / 2);
-        cairo_line_to(cr, b.width - 30, b.height / 2 + 6);
-        cairo_stroke(cr);
-    }
+    if (spec && spec->cellType() == CellType::Link) drawChevron(cr, b, b.width - 24);
 }
 
 // A default table cell: white row (blue while selected), image, text,
@@ -287,24 +295,13 @@ void drawTableCell(cairo_t* cr, const TableViewCell& cell) {
             cairo_set_source_rgb(cr, 0, 0, 0);
         drawTextLine(cr, truncatedToWidth(cr, cell.text(), right - x), Rect{x, 0, right - x, b.height}, TextAlignment::Left);
     }
-    if (cell.accessoryType() == TableViewCellAccessoryType::DisclosureIndicator) {
-        cairo_set_source_rgb(cr, 0.55, 0.55, 0.58);
-        cairo_set_line_width(cr, 2.5);
-        cairo_move_to(cr, b.width - 24, b.height / 2 - 6);
-        cairo_line_to(cr, b.width - 18, b.height / 2);
-        cairo_line_to(cr, b.width - 24, b.height / 2 + 6);
-        cairo_stroke(cr);
-    }
+    if (cell.accessoryType() == TableViewCellAccessoryType::DisclosureIndicator) drawChevron(cr, b, b.width - 18);
 }
 
 // The editing controls the table gives a row, over whatever the row draws.
 void drawTableCellControls(cairo_t* cr, const TableViewCell& cell) {
     Rect b = cell.bounds();
-    cairo_set_source_rgb(cr, 0.8, 0.8, 0.82);
-    cairo_set_line_width(cr, 1);
-    cairo_move_to(cr, 0, b.height - 0.5);
-    cairo_line_to(cr, b.width, b.height - 0.5);
-    cairo_stroke(cr);
+    drawRowSeparator(cr, b, 0);
     if (!cell.isEditing()) return;
     if (cell.editingStyle() == TableViewCellEditingStyle::Delete) {
         cairo_arc(cr, 20, b.height / 2, 10, 0, 2 * M_PI);
