@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
 # in build-fuzz and runs one of them for as long as asked:
-#   ./fuzz.sh read|roundtrip|store|catalogue SECONDS
+#   ./fuzz.sh read|roundtrip|store|catalogue|guard|tile SECONDS
 # Every input in tests/fuzz/regressions runs first; then the target fuzzes from
 # the seeds in tests/fuzz/corpus, keeping what it finds in build-fuzz/corpus.
 # An input that fails is saved in build-fuzz/artifacts/NAME/: add it to
@@ -12,8 +12,8 @@ cd "$(dirname "$0")"
 name="${1:-}"
 seconds="${2:-60}"
 case "$name" in
-    read | roundtrip | store | catalogue) ;;
-    *) echo "usage: ./fuzz.sh read|roundtrip|store|catalogue SECONDS" >&2; exit 2 ;;
+    read | roundtrip | store | catalogue | guard | tile) ;;
+    *) echo "usage: ./fuzz.sh read|roundtrip|store|catalogue|guard|tile SECONDS" >&2; exit 2 ;;
 esac
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
     echo "error: SECONDS must be a whole number of seconds, at least 1" >&2

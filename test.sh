@@ -23,8 +23,8 @@ cmake --build build-asan -j2
 (cd build-asan && ctest --output-on-failure -j2)
 
 echo "== Fuzz targets, briefly"
-for target in read roundtrip store catalogue; do
-    ./fuzz.sh "$target" 20
+for target in read roundtrip store catalogue guard tile; do
+    ./fuzz.sh "$target" 12
 done
 
 echo "== Reliability report"

@@ -648,6 +648,16 @@ std::string Shot::renderPNG() {
     const int width = static_cast<int>(layout.screen.width), height = static_cast<int>(layout.screen.height);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
+    draw(cr);
+    cairo_destroy(cr);
+    std::string png = CairoDrawing::pngBytes(surface);
+    cairo_surface_destroy(surface);
+    return png;
+}
+
+void Shot::draw(cairo_t* cr) {
+    const ScreenLayout layout = ScreenLayout::current();
+    const double height = layout.screen.height;
 
     // The window behind every page, as dark as the device's without a wallpaper.
     cairo_pattern_t* backdrop = cairo_pattern_create_linear(0, 0, 0, height);
@@ -673,11 +683,6 @@ std::string Shot::renderPNG() {
         else if (auto* sheet = dynamic_cast<ActionSheet*>(top.get()))
             drawSheet(cr, *sheet, *layout.promptFrame());
     }
-
-    cairo_destroy(cr);
-    std::string png = CairoDrawing::pngBytes(surface);
-    cairo_surface_destroy(surface);
-    return png;
 }
 
 double Shot::barButtonWidth(const std::string& title) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _cairo cairo_t;
+
 namespace platform {
 class PromptView;
 }
@@ -24,6 +26,9 @@ class Shot {
 public:
     // The current app's screen as PNG bytes.
     static std::string renderPNG();
+    // Draws the current app's screen into a context the screen's size in points
+    // (ScreenLayout::current().screen); what renderPNG encodes.
+    static void draw(cairo_t* cr);
     // Writes the picture to a file on this machine; an error text when it cannot.
     static std::optional<std::string> writePNG(const std::string& hostPath);
 

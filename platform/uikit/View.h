@@ -90,11 +90,13 @@ public:
     static bool isAnimating();
 
 private:
-    // One running animation of a property: where it started and when.
+    // One running animation of a property: where it started and when. Always
+    // made whole; without member defaults, which clang 14 cannot compile in
+    // this nested template.
     template <class T>
     struct Animation {
         T from;
-        double start = 0, duration = 0;
+        double start, duration;
     };
     // How far an animation has come at the run loop's time, eased in and out (0 to 1).
     static double progress(double start, double duration);
