@@ -33,7 +33,7 @@ FLOWS = [
 
 def main():
     out, files = sys.argv[1], sys.argv[2:]
-    runs = {}
+    runs, cpu = {}, {}
     for path in files:
         with open(path) as f:
             data = json.load(f)
@@ -41,9 +41,11 @@ def main():
             if b.get("run_type") != "iteration":
                 continue
             parts = b["run_name"].split("/")
-            ms = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-            runs.setdefault((parts[0], int(parts[1])), []).append(ms)
+            unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+            runs.setdefault((parts[0], int(parts[1])), []).append(b["real_time"] * unit)
+            cpu.setdefault((parts[0], int(parts[1])), []).append(b["cpu_time"] * unit)
     med = {k: statistics.median(v) for k, v in runs.items()}
+    cpu_med = {k: statistics.median(v) for k, v in cpu.items()}
 
     lines = [
         "",
@@ -53,10 +55,12 @@ def main():
         "in a process of its own, Release build; median wall time of 3 repetitions in milliseconds. The machine was "
         "busy (2 cores shared by several engineers building and testing), so single figures are noisy; growth is the "
         "ratio of the medians from one size to the next (linear work grows 10x from 100 to 1,000 and 10x (5x) from "
-        "1,000 to 10,000 (5,000)).",
+        "1,000 to 10,000 (5,000)). The CPU column is the growth of the process's CPU time over the same sizes: it "
+        "leaves out waiting for the disk (each store write ends with fsync) and for a core on a busy machine.",
         "",
-        "| flow | n counts | 100 | 1,000 | largest | n of largest | growth 100 to 1,000 | growth 1,000 to largest | goal |",
-        "|---|---|---:|---:|---:|---:|---:|---:|---|",
+        "| flow | n counts | 100 | 1,000 | largest | n of largest | growth 100 to 1,000 | growth 1,000 to largest "
+        "| CPU growth 1,000 to largest | goal |",
+        "|---|---|---:|---:|---:|---:|---:|---:|---:|---|",
     ]
     checks = []
     for name, what, counts, goal in FLOWS:
@@ -66,11 +70,13 @@ def main():
         small, mid, large = med.get((name, 100)), med.get((name, 1000)), med.get((name, sizes[-1]))
         g1 = mid / small if small and mid else float("nan")
         g2 = large / mid if large and mid else float("nan")
+        cpu_mid, cpu_large = cpu_med.get((name, 1000)), cpu_med.get((name, sizes[-1]))
+        c2 = cpu_large / cpu_mid if cpu_large and cpu_mid else float("nan")
         ok = g2 <= goal
         checks.append(ok)
-        lines.append("| %s (`%s`) | %s | %.2f | %.2f | %.2f | %s | %.1fx | %.1fx | at most %dx: %s |" % (
+        lines.append("| %s (`%s`) | %s | %.2f | %.2f | %.2f | %s | %.1fx | %.1fx | %.1fx | at most %dx: %s |" % (
             what, name, counts, small or float("nan"), mid or float("nan"), large, "{:,}".format(sizes[-1]),
-            g1, g2, goal, "met" if ok else "**not met**"))
+            g1, g2, c2, goal, "met" if ok else "**not met**"))
     grid1, grid5 = med.get(("BM_OpenGrid", 1000)), med.get(("BM_OpenGrid", 5000))
     lines += [
         "",

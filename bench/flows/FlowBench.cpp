@@ -146,10 +146,17 @@ Flow& flow(const std::string& name, const Shape& shape) {
 
 Shape allLocked(int n) { return Shape{n, n, 0, 0}; }
 
+// Every timed part of a flow runs in here, so that a profile can collect just
+// that: valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measured*'
+[[gnu::noinline]] void measured(Flow& f, const std::string& script) { f.run(script); }
+[[gnu::noinline]] std::unique_ptr<sim::Driver> measuredStart(const sim::SimDeviceOptions& options) {
+    return std::make_unique<sim::Driver>(options);
+}
+
 // Runs the script timed, then the one that undoes it untimed.
 void timedThenUndone(benchmark::State& state, Flow& f, const std::string& timed, const std::string& undo) {
     for (auto _ : state) {
-        f.run(timed);
+        measured(f, timed);
         state.PauseTiming();
         f.run(undo);
         state.ResumeTiming();
@@ -172,7 +179,7 @@ void BM_CloseGrid(benchmark::State& state) {
         state.PauseTiming();
         f.run("tap \"All Applications\"\nwait 1.5\n");
         state.ResumeTiming();
-        f.run("back\n");
+        measured(f, "back\n");
     }
 }
 void BM_OpenHide(benchmark::State& state) {
@@ -218,7 +225,7 @@ void BM_LockedListSave(benchmark::State& state) {
         f.writeLocks();
         f.run("tap \"All Locked Applications\"\nwait 0.1\n");
         state.ResumeTiming();
-        f.run("delete \"" + appName(0) + "\"\nwait 0.1\n");
+        measured(f, "delete \"" + appName(0) + "\"\nwait 0.1\n");
         state.PauseTiming();
         f.run("tap \"Done\"\n");
         state.ResumeTiming();
@@ -238,7 +245,7 @@ void BM_CustomGroupsSave(benchmark::State& state) {
         state.PauseTiming();
         f.run(kOpenCustom);
         state.ResumeTiming();
-        f.run(kSaveCustom);
+        measured(f, kSaveCustom);
     }
 }
 void BM_PasswordChange(benchmark::State& state) {
@@ -258,14 +265,14 @@ void BM_GuardCheck(benchmark::State& state) {
         f.run("app Photos\n");
         f.prepared = true;
     }
-    for (auto _ : state) f.run("notify zelt.cvp.reload.photo.camera\n");
+    for (auto _ : state) measured(f, "notify zelt.cvp.reload.photo.camera\n");
 }
 // The home-screen companions hear of a change: the enforcer's account and the home screen's icons.
 void BM_Companions(benchmark::State& state) {
     int n = static_cast<int>(state.range(0));
     Flow& f = flow("companions", allLocked(n));
     for (auto _ : state)
-        f.run("notify zelt.corvanepro.reload.locked.icons\nnotify zelt.corvanepro.relayout.screen\n");
+        measured(f, "notify zelt.corvanepro.reload.locked.icons\nnotify zelt.corvanepro.relayout.screen\n");
 }
 // The simulator starts on a device that already holds that many locks and applications.
 void BM_SimStart(benchmark::State& state) {
@@ -278,7 +285,7 @@ void BM_SimStart(benchmark::State& state) {
         sim::SimDeviceOptions options;
         options.folder = root;
         options.cataloguePath = catalogue;
-        auto driver = std::make_unique<sim::Driver>(options);
+        auto driver = measuredStart(options);
         state.PauseTiming();
         driver.reset();
         state.ResumeTiming();
