@@ -268,7 +268,29 @@ void CorvaneProSettingsAppDelegate::writeFirstOpeningDefaults() {
     });
 }
 
-void CorvaneProSettingsAppDelegate::loadRows(const char* listName) { setSpecifiers(loadSpecifiersFromPlistName(listName)); }
+void CorvaneProSettingsAppDelegate::loadRows(const char* listName) {
+    showRowsWithOneRead([&] { setSpecifiers(loadSpecifiersFromPlistName(listName)); });
+}
+
+void CorvaneProSettingsAppDelegate::viewWillAppear(bool animated) {
+    showRowsWithOneRead([&] { ListController::viewWillAppear(animated); });
+}
+
+void CorvaneProSettingsAppDelegate::showRowsWithOneRead(const std::function<void()>& showRows) {
+    if (showingRows_) return showRows();
+    showingRows_ = true;
+    showRows();
+    showingRows_ = false;
+    rowValues_.reset();
+}
+
+bool CorvaneProSettingsAppDelegate::rowBool(const char* key) {
+    if (!showingRows_) return storedBool(key);
+    // Read when the first switch asks, so that rows that are not drawn read nothing.
+    if (!rowValues_) rowValues_ = PreferenceStore::readAll();
+    auto it = rowValues_->find(key);
+    return it != rowValues_->end() && it->second.truthValue();
+}
 
 // ---- Loading overlay
 
@@ -558,13 +580,13 @@ void CorvaneProSettingsAppDelegate::corvaneDylib(const Value& value, Specifier&)
         FileManager::removeItem(kEnableFlagPath);
 }
 
-Value CorvaneProSettingsAppDelegate::getLockSettings(Specifier&) { return Value(storedBool("LockSelf")); }
+Value CorvaneProSettingsAppDelegate::getLockSettings(Specifier&) { return Value(rowBool("LockSelf")); }
 
 void CorvaneProSettingsAppDelegate::lockSettings(const Value& value, Specifier& specifier) {
     saveSwitch("LockSelf", value, specifier);
 }
 
-Value CorvaneProSettingsAppDelegate::getPhoneStatus(Specifier&) { return Value(storedBool("EnableOnPhone")); }
+Value CorvaneProSettingsAppDelegate::getPhoneStatus(Specifier&) { return Value(rowBool("EnableOnPhone")); }
 
 void CorvaneProSettingsAppDelegate::phoneStatus(const Value& value, Specifier& specifier) {
     saveSwitch("EnableOnPhone", value, specifier);
@@ -581,14 +603,14 @@ const char* settingsKeyFor(const std::string& identifier) {
 
 Value CorvaneProSettingsAppDelegate::getSettingsStatus(Specifier& specifier) {
     const char* key = settingsKeyFor(specifier.identifier());
-    return key ? Value(storedBool(key)) : Value("0");
+    return key ? Value(rowBool(key)) : Value("0");
 }
 
 void CorvaneProSettingsAppDelegate::willSetSettings(const Value& value, Specifier& specifier) {
     if (const char* key = settingsKeyFor(specifier.identifier())) saveSwitch(key, value, specifier);
 }
 
-Value CorvaneProSettingsAppDelegate::getPasswordType(Specifier&) { return Value(storedBool("ShowNumbers")); }
+Value CorvaneProSettingsAppDelegate::getPasswordType(Specifier&) { return Value(rowBool("ShowNumbers")); }
 
 void CorvaneProSettingsAppDelegate::setPasswordType(const Value&, Specifier&) {
     pas = makePrompt("Warning!",
@@ -641,7 +663,7 @@ void CorvaneProSettingsAppDelegate::setPreferenceBack() {
     reloadSpecifier(row);
 }
 
-Value CorvaneProSettingsAppDelegate::getFastSettings(Specifier&) { return Value(storedBool("FastLock")); }
+Value CorvaneProSettingsAppDelegate::getFastSettings(Specifier&) { return Value(rowBool("FastLock")); }
 
 void CorvaneProSettingsAppDelegate::corvaneFast(const Value&, Specifier&) {
     respringAlert_ = makePrompt("Warning!",

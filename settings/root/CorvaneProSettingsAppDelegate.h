@@ -21,6 +21,7 @@
 #include "platform/uikit/TextField.h"
 #include "settings/root/LoadingOverlay.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +131,7 @@ public:
     void actionSheet(platform::ActionSheet& sheet, int clickedButtonAtIndex) override;
     bool textField(platform::TextField& field, platform::Range range, const std::string& replacement) override;
 
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
     void updateBannerViewSize();
@@ -146,6 +148,12 @@ private:
     void observeNotifications();
     void writeFirstOpeningDefaults();
     void loadRows(const char* listName);
+    // Shows the rows again with one read of the preference file for all of their
+    // switches, instead of one whole read per row; the read ends with the showing.
+    void showRowsWithOneRead(const std::function<void()>& showRows);
+    // A switch row's stored value: from that one read while the rows are shown,
+    // else read afresh.
+    bool rowBool(const char* key);
     std::shared_ptr<platform::AlertView> makePrompt(const std::string& title, const std::string& message,
                                                     const std::vector<std::string>& buttons, int tag,
                                                     bool withField, const std::string& placeholder);
@@ -178,6 +186,8 @@ private:
     std::shared_ptr<platform::ProgressHUD> lockHud_, unlockHud_;
 
     bool observing_ = false;
+    bool showingRows_ = false;
+    std::optional<platform::Dictionary> rowValues_;
 };
 
 } // namespace corvane

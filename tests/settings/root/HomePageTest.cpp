@@ -111,6 +111,28 @@ TEST_F(HomePageTest, EveryRowIsThereAndTheSwitchesShowAndStoreTheirKeys) {
     EXPECT_EQ(preferences(), before);
 }
 
+// The switches are drawn from one read of the file each time the page shows
+// again, and that read is gone afterwards: every showing, and every getter
+// called between showings, sees the file as it is then.
+TEST_F(HomePageTest, TheSwitchesShowTheFileAsItIsAtEachShowing) {
+    openHome();
+    const std::pair<const char*, const char*> rows[] = {{"LockSelf", "LockSelf"},         {"Phone", "EnableOnPhone"},
+                                                        {"LockIcon", "LockWiggle"},       {"LockDeletion", "LockAppDelete"},
+                                                        {"FastLockSetting", "FastLock"},  {"NumberPassword", "ShowNumbers"}};
+    for (bool on : {true, false, true}) {
+        SCOPED_TRACE(on);
+        root->pushViewController(std::make_shared<platform::ListController>(), false);
+        Dictionary changed;
+        for (const auto& [row, key] : rows) changed[key] = Value(on);
+        ASSERT_TRUE(PreferenceStore::writeDictToSave(changed));
+        root->popViewControllerAnimated(false);
+        for (const auto& [row, key] : rows) EXPECT_EQ(shows(row), on) << row;
+        ASSERT_TRUE(PreferenceStore::writeDictToSave(Dictionary{{"LockSelf", Value(!on)}}));
+        platform::Specifier any("Ask for Password", platform::CellType::Switch);
+        EXPECT_EQ(page->getLockSettings(any), Value(!on)) << "a getter between showings reads afresh";
+    }
+}
+
 TEST_F(HomePageTest, EnableSwitchFollowsTheFlagFileNotAKey) {
     openHome();
     Dictionary before = preferences();
