@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace sim {
 
@@ -32,10 +33,17 @@ constexpr Size kIconSize{120, 100};
 
 const std::string* text(const Value& record, const char* key) { return record[key].asString(); }
 
+// The pictures of one layout by icon path: a file that several records name is
+// decoded once for the layout, and nothing is kept for the next one.
+using DecodedIcons = std::unordered_map<std::string, std::shared_ptr<Image>>;
+
 // An icon whose picture the provider has not saved yet is drawn as it would draw it, in grey.
-std::shared_ptr<Image> iconImage(const Value& record, const std::string& name) {
-    if (const std::string* path = text(record, "IconPath"))
-        if (auto image = Image::imageWithContentsOfFile(*path)) return image;
+std::shared_ptr<Image> iconImage(const Value& record, const std::string& name, DecodedIcons& decoded) {
+    if (const std::string* path = text(record, "IconPath")) {
+        auto [it, fresh] = decoded.try_emplace(*path);
+        if (fresh) it->second = Image::imageWithContentsOfFile(*path);
+        if (it->second) return it->second;
+    }
     cairo_surface_t* surface = CairoDrawing::surfaceFromPNG(Provider::drawIcon(name, 0.50, 0.52, 0.56));
     return surface ? std::make_shared<Image>(surface) : nullptr;
 }
@@ -102,6 +110,7 @@ void HomeScreen::relayout() {
     auto view = std::make_shared<View>(screen);
     view->setBackgroundColor(Color{0.10, 0.14, 0.22, 1});
     if (auto wallpaper = Image::imageWithContentsOfFile(kWallpaper)) view->addSubview(std::make_shared<ImageView>(screen, wallpaper));
+    DecodedIcons decoded;
     for (const Value& record : provider_.installedApps()) {
         const std::string* id = text(record, "BundleID");
         if (id && hidden.count(*id)) continue;
@@ -110,7 +119,7 @@ void HomeScreen::relayout() {
         std::size_t n = icons_.size();
         Rect frame{kLeft + kPitchX * static_cast<double>(n % kColumns), kTop + kPitchY * static_cast<double>(n / kColumns),
                    kIconSize.width, kIconSize.height};
-        view->addSubview(std::make_shared<HomeIconView>(frame, icon.name, iconImage(record, icon.name)));
+        view->addSubview(std::make_shared<HomeIconView>(frame, icon.name, iconImage(record, icon.name, decoded)));
         icons_.push_back(std::move(icon));
     }
     page_->setView(view);
