@@ -72,7 +72,17 @@ SimDevice::SimDevice(SimDeviceOptions options) : options_(std::move(options)) {
     platform::SpringBoard::setRestarter([this] { restartHomeScreen(); });
 }
 
-SimDevice::~SimDevice() { platform::SpringBoard::setRestarter({}); }
+SimDevice::~SimDevice() {
+    // The device goes off as a person leaves it: the app in front first goes to
+    // the background, so that it closes what it has open. The settings bundle
+    // closes every page of its own then; a grid page, held by its tiles until it
+    // closes, would otherwise outlive the device.
+    if (apps_.count(front_)) {
+        platform::AppContext::Scope scope(app(front_));
+        platform::Application::shared().resignActive();
+    }
+    platform::SpringBoard::setRestarter({});
+}
 
 void SimDevice::restartHomeScreen() {
     platform::AppContext::Scope scope(app("SpringBoard"));

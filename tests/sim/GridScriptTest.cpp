@@ -7,6 +7,7 @@
 
 #include "platform/foundation/DarwinNotifyCenter.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/preferences/RootController.h"
 #include "platform/uikit/Image.h"
 #include "support/DriverScriptTest.h"
 #include "support/SimScripts.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -186,6 +188,45 @@ TEST_F(GridScriptTest, APersonsOwnCatalogueAndTheLoadingErrorWithoutOne) {
     EXPECT_EQ(run(*driver, "back\ntap \"All Applications\"\nwait 2\nscreen\n", {"tile:", "alert:"}),
               "alert: Loading Error\n");
     leave(*driver);
+}
+
+// A script may end with a grid page open. When the driver goes, the device goes
+// off as a person leaves it: Settings goes to the background and the bundle
+// closes its pages, so the page and its tiles, which hold it, are let go (under
+// the address sanitizer a page left behind is also reported as a leak). The
+// bundle loads once per process, so each page has a test of its own.
+void expectClosedWhenTheDriverGoes(const corvane::testing::TestDevice& device, const std::string& page) {
+    std::weak_ptr<platform::ViewController> open;
+    std::weak_ptr<platform::View> firstTile;
+    {
+        sim::SimDeviceOptions options;
+        options.folder = device.root();
+        sim::Driver driver(options);
+        std::istringstream in(std::string(corvane::testing::kFirstSetupScript) + "tap \"" + page + "\"\nwait 2\n");
+        std::ostringstream out, err;
+        ASSERT_EQ(driver.runScript(in, "open.script", out, err), 0) << err.str();
+        platform::AppContext::Scope scope(driver.device().app("Settings"));
+        auto top = platform::RootController::shared()->topViewController();
+        ASSERT_EQ(top->navigationItem().title, page);
+        open = top;
+        std::function<void(const std::shared_ptr<platform::View>&)> find = [&](const std::shared_ptr<platform::View>& view) {
+            if (!firstTile.expired()) return;
+            if (view->isKindOfClass("AppsCustomView")) firstTile = view;
+            for (const auto& child : view->subviews()) find(child);
+        };
+        find(top->view());
+        ASSERT_FALSE(firstTile.expired()) << "the page shows tiles";
+    }
+    EXPECT_TRUE(open.expired()) << "the page outlived the device";
+    EXPECT_TRUE(firstTile.expired()) << "a tile outlived the device";
+}
+
+TEST_F(GridScriptTest, AGridLeftOpenAtTheEndIsClosedWhenTheDriverGoes) {
+    expectClosedWhenTheDriverGoes(device, "All Applications");
+}
+
+TEST_F(GridScriptTest, AHidePageLeftOpenAtTheEndIsClosedWhenTheDriverGoes) {
+    expectClosedWhenTheDriverGoes(device, "Hide Applications");
 }
 
 } // namespace
