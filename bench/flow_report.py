@@ -85,6 +85,13 @@ def main():
             grid1 or float("nan"), "met" if grid1 and grid1 < 300 else "**not met**",
             grid5 or float("nan"), "met" if grid5 and grid5 < 1500 else "**not met**"),
         "",
+        "Time on a shared machine is not the work done. The timed part of every flow runs in one function, "
+        "`measured`, so that valgrind counts the instructions of that part alone, whatever the load: "
+        "`valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measured*' "
+        "build-release/bench/corvane-flow-bench --benchmark_filter='^BM_CloseGrid/5000/'` (with CORVANE_BENCH_FOLDER "
+        "set). Where the instructions grow with n and the time grows faster, the difference is the memory caches "
+        "(the preference file and the pages' views no longer fit) and the disk, not more work.",
+        "",
     ]
     with open(out, "a") as f:
         f.write("\n".join(lines))
