@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "sim/Driver.h"
+#include "support/SimScripts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,19 +32,6 @@ namespace {
 
 constexpr const char* kPreferences = "/var/mobile/Library/Preferences/com.zelt.corvane.lite.iPad.plist";
 constexpr const char* kIcon = "/var/mobile/Library/Tesselo/Icons/bench.png";
-
-constexpr const char* kSetup = R"(
-open
-wait 2
-tap "Setup"
-wait 0.5
-fill 1 "blue"
-fill 2 "1234"
-fill 3 "1234"
-tap "Save"
-wait 0.1
-press "Dismiss"
-)";
 
 std::string folder() {
     const char* env = std::getenv("CORVANE_BENCH_FOLDER");
@@ -88,7 +76,7 @@ public:
         std::filesystem::create_directories(std::filesystem::path(root + kIcon).parent_path());
         std::filesystem::copy_file(std::string(CORVANE_BUNDLE_RESOURCES) + "/CorvaneLock2.png",
                                    root + kIcon, std::filesystem::copy_options::overwrite_existing);
-        run(kSetup);
+        run(corvane::testing::kFirstSetupScript);
         writeLocks();
         run("notify zelt.corvanepro.reload.locked.icons\n");
     }

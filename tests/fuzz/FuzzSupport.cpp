@@ -1,6 +1,8 @@
 #include "FuzzSupport.h"
 
 #include "platform/foundation/PropertyList.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/PromptView.h"
 
 #include <bit>
 #include <cmath>
@@ -15,6 +17,16 @@ void require(bool condition, const char* what) {
     if (condition) return;
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
     std::abort();
+}
+
+void dismissAllPrompts() {
+    auto& prompts = platform::Application::shared().prompts();
+    while (!prompts.empty()) {
+        std::size_t before = prompts.size();
+        auto top = prompts.back();
+        top->dismissWithClickedButtonIndex(top->cancelButtonIndex(), false);
+        require(prompts.size() < before, "a prompt closes when dismissed");
+    }
 }
 
 bool wellFormed(const Value& v) {

@@ -90,13 +90,7 @@ bool listed(const platform::Dictionary& preferences, const char* bundleID) {
 
 // Everything this input opened is closed again: the prompts, the picker, the run loop's work.
 void closeEverything(Host& h) {
-    auto& prompts = Application::shared().prompts();
-    while (!prompts.empty()) {
-        std::size_t before = prompts.size();
-        auto top = prompts.back();
-        top->dismissWithClickedButtonIndex(top->cancelButtonIndex(), false);
-        require(prompts.size() < before, "a prompt closes when dismissed");
-    }
+    corvane::fuzz::dismissAllPrompts();
     if (h.root->presentedViewController()) h.root->dismissViewControllerAnimated(false);
     platform::RunLoop::main().runFor(1);
     platform::RunLoop::main().reset();

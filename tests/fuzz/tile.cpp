@@ -203,13 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The owner goes back: the page closes, and with it every tile.
         s.root->popToRootViewControllerAnimated(false);
     }
-    auto& prompts = Application::shared().prompts();
-    while (!prompts.empty()) {
-        std::size_t before = prompts.size();
-        auto top = prompts.back();
-        top->dismissWithClickedButtonIndex(top->cancelButtonIndex(), false);
-        require(prompts.size() < before, "a prompt closes when dismissed");
-    }
+    corvane::fuzz::dismissAllPrompts();
     platform::RunLoop::main().runFor(2);
     platform::RunLoop::main().reset();
     platform::DarwinNotifyCenter::shared().reset(); // the names posted to the provider
