@@ -67,11 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Value identifiers = parsed ? (*parsed)["Identifiers"] : Value();
     Value hidden = parsed ? (*parsed)["HiddenApplications"] : Value();
     const platform::Array locked = Catalogue::lockedRecords(identifiers);
-    require(locked.size() <= all.size() && sortedByName(locked), "each locked record once, sorted");
-    std::set<std::string> seen;
+    // One row per lock entry that names an installed record: an application
+    // locked by two entries has two rows.
+    std::set<std::string> lockedIDs;
+    std::size_t entries = 0;
+    for (const Value& entry : corvane::arrayOf(identifiers))
+        if (const std::string* id = corvane::stringField(entry, "BundleID")) lockedIDs.insert(*id), ++entries;
+    require(locked.size() <= entries && sortedByName(locked), "a locked record per lock entry at most, sorted");
     for (const Value& r : locked) {
         const std::string* id = corvane::stringField(r, "BundleID");
-        require(id != nullptr && seen.insert(*id).second, "a locked record has a bundle identifier, once");
+        require(id != nullptr && lockedIDs.count(*id), "a locked record is named by a lock entry");
     }
     const platform::Array hide = Catalogue::hideRecords(hidden);
     require(sortedByName(hide), "the hide page is sorted");
