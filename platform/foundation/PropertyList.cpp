@@ -284,4 +284,38 @@ bool writePropertyListFile(const std::string& devicePath, const Dictionary& root
     return writeFileAtomically(Device::hostPath(devicePath), bytes, 0600);
 }
 
+bool mergeDictionaryFile(const std::string& devicePath, const Dictionary& set, const std::vector<std::string>& erase) {
+    const PropertyListLimits limits;
+    Survey survey{limits};
+    survey.dictionary(set, 0);
+    if (!survey.writable) return false;
+
+    const std::string hostPath = Device::hostPath(devicePath);
+    struct stat st {};
+    Dictionary whole;
+    if (::stat(hostPath.c_str(), &st) == 0) {
+        auto bytes = readHostFile(hostPath, limits.maxFileBytes);
+        if (!bytes || bytes->empty()) return false;
+        if (survey.xml && !BinaryPropertyList::looksBinary(*bytes)) {
+            // The common case: the kept values go from the parsed file straight
+            // to the new one, never built.
+            auto merged = XmlPropertyList::merge(*bytes, set, erase, limits);
+            if (!merged) return false;
+            if (!merged->whole) {
+                if (merged->keptNodes + survey.nodes > limits.maxNodes || merged->bytes.size() > limits.maxFileBytes)
+                    return false;
+                return writeFileAtomically(hostPath, merged->bytes, 0600);
+            }
+            whole = std::move(*merged->whole);
+        } else {
+            auto root = parseOwned(*bytes, limits);
+            if (!root || !root->isDictionary()) return false;
+            whole = std::move(*root->asDictionary());
+        }
+    }
+    for (const auto& key : erase) whole.erase(key);
+    for (const auto& [key, value] : set) whole[key] = value;
+    return writePropertyListFile(devicePath, whole);
+}
+
 } // namespace platform

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -66,6 +67,13 @@ bool writePropertyListFile(const std::string& devicePath, const Value& root,
                            PropertyListFormat format = PropertyListFormat::Xml);
 bool writePropertyListFile(const std::string& devicePath, const Dictionary& root,
                            PropertyListFormat format = PropertyListFormat::Xml);
+
+// Puts `set` into the root dictionary of a file and takes the keys of `erase`
+// out of it (a key in both is set), every other key left exactly as it reads,
+// and replaces the file atomically. A missing file is an empty dictionary.
+// False, the file untouched, when the file does not read as a dictionary or
+// the result cannot be written exactly.
+bool mergeDictionaryFile(const std::string& devicePath, const Dictionary& set, const std::vector<std::string>& erase = {});
 
 // The bytes of a regular file at a host path, when it holds at most maxBytes.
 // Opened without blocking (a FIFO or a device is no file); absent otherwise.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +23,19 @@ public:
     // the file only checked: absent when read() would find damage or no
     // dictionary; an absent value when the key is missing.
     static std::optional<Value> readKey(std::string& bytes, std::string_view key, const PropertyListLimits& limits);
+
+    // A merge into a root dictionary: `set` put in and `erase` taken out (a key
+    // in both is set), every kept value written as write() would write it once
+    // read, without building it. The entries of `set` must have been found
+    // writable in this form. Absent when read() would find damage or no
+    // dictionary. The bytes are used as the parser's buffer and left changed.
+    struct Merged {
+        std::string bytes;      // the merged file, unless a kept value needs the binary form
+        std::size_t keptNodes = 0; // the root and the kept keys and values, as the limits count them
+        std::optional<Dictionary> whole; // else: the root dictionary as read, for the caller to merge
+    };
+    static std::optional<Merged> merge(std::string& bytes, const Dictionary& set, const std::vector<std::string>& erase,
+                                       const PropertyListLimits& limits);
 
     // The bytes of a value that was first found writable in this form.
     static std::string write(const Value& root);

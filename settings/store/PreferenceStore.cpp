@@ -3,29 +3,16 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 using platform::Dictionary;
 using platform::Value;
 
-PreferenceStore::Load PreferenceStore::load(Dictionary& out) {
-    if (!platform::FileManager::fileExists(kPreferencePath)) return Load::Missing;
-    auto dict = platform::readDictionaryFile(kPreferencePath);
-    if (!dict) return Load::Damaged;
-    out = std::move(*dict);
-    return Load::Loaded;
-}
-
-bool PreferenceStore::save(const Dictionary& dict) {
-    // On failure the old file stays whole. A value the file cannot hold exactly
-    // is refused before the file is touched.
-    return platform::writePropertyListFile(kPreferencePath, dict);
-}
-
 Dictionary PreferenceStore::readAll() {
-    Dictionary dict;
-    load(dict);
-    return dict;
+    // Damaged or missing, the file holds nothing.
+    return platform::readDictionaryFile(kPreferencePath).value_or(Dictionary{});
 }
 
 Value PreferenceStore::getObjectWithKey(const std::optional<std::string>& key, bool isBool) {
@@ -40,30 +27,25 @@ Value PreferenceStore::getObjectWithKey(const std::optional<std::string>& key, b
 
 bool PreferenceStore::writeDictToSave(const std::optional<Dictionary>& entries) {
     if (!entries) return false;
-    Dictionary dict;
-    if (load(dict) == Load::Damaged) return false;
-    for (const auto& [key, value] : *entries) {
-        if (value.isAbsent()) continue;
-        dict[key] = value;
+    // An absent value sets nothing.
+    if (std::any_of(entries->begin(), entries->end(), [](const auto& entry) { return entry.second.isAbsent(); })) {
+        Dictionary present;
+        for (const auto& [key, value] : *entries)
+            if (!value.isAbsent()) present.emplace(key, value);
+        return platform::mergeDictionaryFile(kPreferencePath, present);
     }
-    return save(dict);
+    return platform::mergeDictionaryFile(kPreferencePath, *entries);
 }
 
 void PreferenceStore::removeObjectForMyKey(const std::optional<std::string>& key) {
-    if (!key) return;
-    Dictionary dict;
-    if (load(dict) != Load::Loaded) return;
-    dict.erase(*key);
-    save(dict);
+    if (!key || !platform::FileManager::fileExists(kPreferencePath)) return;
+    platform::mergeDictionaryFile(kPreferencePath, {}, {*key});
 }
 
 void PreferenceStore::writeTempLockApps(const std::optional<platform::Array>& apps, bool isUnlocking) {
     if (!apps) return;
-    Dictionary dict;
-    if (load(dict) == Load::Damaged) return;
-    dict["TempUnlock"] = Value(isUnlocking);
-    dict["TempAppCheck"] = Value(*apps);
-    save(dict);
+    platform::mergeDictionaryFile(kPreferencePath,
+                                  Dictionary{{"TempUnlock", Value(isUnlocking)}, {"TempAppCheck", Value(*apps)}});
 }
 
 } // namespace corvane

@@ -31,11 +31,6 @@ public:
 
     // The whole file as a dictionary; empty when absent or unreadable.
     static platform::Dictionary readAll();
-
-private:
-    enum class Load { Missing, Loaded, Damaged };
-    static Load load(platform::Dictionary& out);
-    static bool save(const platform::Dictionary& dict);
 };
 
 } // namespace corvane

@@ -104,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A refused write leaves the file as it was; any other holds the change.
     if (after != bytes) {
         require(sameValue(Value(*now), Value(expected)), "the change, and every other key as it stood");
+        // A merge copies what it keeps from the parsed file, never building it;
+        // the bytes are still those of the whole dictionary written afresh.
+        require(after == platform::serializePropertyList(expected), "the merge writes what a fresh write would");
     } else {
         require(sameValue(Value(*now), Value(*before)), "an untouched file reads as before");
         // The writer refuses only what no form holds exactly: an opaque value

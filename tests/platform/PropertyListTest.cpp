@@ -1,5 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/Device.h"
+
 #include "support/PythonPeer.h"
 #include "support/TestDevice.h"
 
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 using namespace platform;
@@ -556,4 +559,96 @@ with open(sys.argv[2], "wb") as f:
     auto binary = readDictionaryFile("/py.bin.plist");
     ASSERT_TRUE(binary);
     EXPECT_EQ(Value(*binary), Value(binaryExpected));
+}
+
+// A merge copies the values it keeps from the parsed file instead of building
+// them, yet must write, byte for byte, what a whole read, a change of the
+// dictionary and a fresh write would; a file that does not read, damaged even in
+// a key the merge replaces or takes out, is never replaced.
+TEST_F(PropertyListFileTest, MergeWritesWhatAWholeReadAndWriteWould) {
+    const std::string path = "/var/mobile/Library/Preferences/merge.plist";
+    const std::string plist = "<plist version=\"1.0\">";
+    const std::string xml = serializePropertyList(sampleDictionary());
+    const std::size_t maxNodes = PropertyListLimits{}.maxNodes;
+    std::string atNodeLimit = plist + "<dict><key>k</key><array>"; // the root, the key, the array and its items
+    for (std::size_t i = 0; i + 3 < maxNodes; ++i) atNodeLimit += "<true/>";
+    atNodeLimit += "</array></dict></plist>";
+    const std::optional<std::string> files[] = {
+        std::nullopt, // no file yet
+        xml,
+        serializePropertyList(sampleDictionary(), PropertyListFormat::Binary),
+        plist + "<dict/></plist>",
+        // keys out of order and repeated, at the root and deeper
+        plist + "<dict><key>b</key><integer>1</integer><key>a</key><dict><key>z</key><true/><key>y</key>"
+                "<false/><key>z</key><string>last</string></dict><key>b</key><integer>2</integer></dict></plist>",
+        // keys that are not UTF-8 or written in pieces; one becomes a key that is already there
+        plist + "<dict><key>\xEF\xBF\xBD</key><string>first</string><key>\xFF</key><string>second</string>"
+                "<key>Te<![CDATA[xt]]><!-- c --></key><string>a<![CDATA[<b>]]>c&amp;d</string></dict></plist>",
+        // what the platform cannot hold, kept as it stood; what it can, kept as it reads
+        plist + "<dict><key>Octal</key><integer>010</integer><key>Hex</key><integer>0x1F</integer>"
+                "<key>Junk</key><integer>12abc</integer><key>Big</key><integer>99999999999999999999</integer>"
+                "<key>Year0</key><date>0000-01-01T00:00:00Z</date><key>Year1</key><date> 0001-01-01T00:00:00Z </date>"
+                "<key>BadData</key><data>AB=C</data><key>Data</key><data> AAEC\n/w== </data>"
+                "<key>Real</key><real>+1E3</real><key>Nan</key><real>nan</real><key>Text</key><string>\xFF" "ab</string>"
+                "<key>Yes</key><true>ignored</true><key>Empty</key><array>\n\t</array><key>Blank</key><dict></dict>"
+                "</dict></plist>",
+        // text only the binary form carries, beside values both forms carry
+        plist + "<dict><key>Ctl</key><string>a&#1;b</string><key>Cr</key><string>a&#13;b</string>"
+                "<key>n</key><integer>3</integer></dict></plist>",
+        // text only the binary form carries beside a value only the XML form keeps: no form holds both
+        plist + "<dict><key>Ctl</key><string>a&#1;b</string><key>Octal</key><integer>010</integer></dict></plist>",
+        deepXml(64),
+        atNodeLimit,
+        // damaged: in a key the merges replace or take out, deeper, or no dictionary at all
+        plist + "<dict><key>Text</key><string>a<b/></string><key>n</key><integer>1</integer></dict></plist>",
+        plist + "<dict><key>b</key><array><dict><key>x</key></dict></array></dict></plist>",
+        plist + "<dict><key>b</key><integer>1</integer><key>Text</key><strong/></dict></plist>",
+        deepXml(65),
+        plist + "<array/></plist>",
+        xml.substr(0, xml.size() / 2),
+        "",
+    };
+    struct Change {
+        const char* name;
+        Dictionary set;
+        std::vector<std::string> erase;
+    };
+    const Change changes[] = {
+        {"set a new key", {{"LockSelf", true}}, {}},
+        {"replace a key", {{"Text", "new"}, {"b", Array{1, Dictionary{{"k", "v"}}}}}, {}},
+        {"take keys out", {}, {"Text", "b", "Missing"}},
+        {"take every key out", {}, {"a", "b", "k", "n", "Ctl", "Cr", "Octal", "\xEF\xBF\xBD", "Text"}},
+        {"set and take out one key", {{"Text", "kept"}}, {"Text"}},
+        {"set text only binary carries", {{"Password", "a\x01"}}, {}},
+        {"set an empty list and dictionary", {{"A", Array{}}, {"D", Dictionary{}}}, {}},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file ? file->substr(0, 160) : "(no file)");
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.name);
+            std::filesystem::remove(Device::hostPath(path));
+            if (file) device.writeHostFile(path, *file);
+
+            std::optional<Dictionary> expected = file ? std::nullopt : std::optional<Dictionary>(Dictionary{});
+            if (file) {
+                if (auto root = parsePropertyList(*file); root && root->isDictionary()) expected = *root->asDictionary();
+            }
+            std::string want;
+            if (expected) {
+                for (const auto& key : change.erase) expected->erase(key);
+                for (const auto& [key, value] : change.set) (*expected)[key] = value;
+                want = serializePropertyList(*expected);
+            }
+
+            const bool written = mergeDictionaryFile(path, change.set, change.erase);
+            EXPECT_EQ(written, !want.empty());
+            if (!want.empty()) {
+                EXPECT_EQ(device.readHostFile(path), want);
+            } else if (file) {
+                EXPECT_EQ(device.readHostFile(path), *file) << "a file that was not merged stays as it was";
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(Device::hostPath(path)));
+            }
+        }
+    }
 }
