@@ -52,8 +52,8 @@ def main():
         "# Flow benchmarks",
         "",
         "Each flow driven through the simulator's driver as a person goes through it (`bench/flows/FlowBench.cpp`), "
-        "in a process of its own, Release build; median wall time of 3 repetitions in milliseconds. The machine was "
-        "busy (2 cores shared by several engineers building and testing), so single figures are noisy; growth is the "
+        "in a process of its own, Release build; median wall time of 3 repetitions in milliseconds. On a busy "
+        "machine (see the load above) single figures are noisy; growth is the "
         "ratio of the medians from one size to the next (linear work grows 10x from 100 to 1,000 and 10x (5x) from "
         "1,000 to 10,000 (5,000)). The CPU column is the growth of the process's CPU time over the same sizes: it "
         "leaves out waiting for the disk (each store write ends with fsync) and for a core on a busy machine.",

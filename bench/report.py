@@ -12,6 +12,14 @@ import time
 SIZES = [10, 1000, 10000]
 
 
+def machine(cores, load):
+    # Quiet: under half the cores busy in the last minute before the run.
+    if float(load.split()[0]) < 0.5 * int(cores):
+        return "The machine was quiet when the run began."
+    return ("The machine was busy when the run began, so the figures are noisy; rerun `./bench.sh` on a quiet "
+            "machine for figures to compare.")
+
+
 def main():
     out, cores, load = sys.argv[1], sys.argv[2], sys.argv[3]
     rest = sys.argv[4:]
@@ -44,8 +52,7 @@ def main():
         "# Store benchmarks",
         "",
         "Written by `./bench.sh` (Release build) on %s, on a machine with %s cores; load average "
-        "at the start: %s. The machine was shared with other builds while this ran, so the figures are noisy; "
-        "rerun `./bench.sh` on a quiet machine for figures to compare." % (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), cores, load),
+        "at the start: %s. %s" % (time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()), cores, load, machine(cores, load)),
         "",
         "Each figure is the median over interleaved repetitions (Google Benchmark's random interleaving, "
         "and plistlib rounds run between the store's runs). **Floor**: the I/O of a merge on the same bytes "
