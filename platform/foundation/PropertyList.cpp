@@ -2,6 +2,7 @@
 
 #include "platform/foundation/BinaryPropertyList.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/XmlPropertyList.h"
 
 #include <cctype>
@@ -290,10 +291,9 @@ bool mergeDictionaryFile(const std::string& devicePath, const Dictionary& set, c
     survey.dictionary(set, 0);
     if (!survey.writable) return false;
 
-    const std::string hostPath = Device::hostPath(devicePath);
-    struct stat st {};
     Dictionary whole;
-    if (::stat(hostPath.c_str(), &st) == 0) {
+    if (FileManager::fileExists(devicePath)) {
+        const std::string hostPath = Device::hostPath(devicePath);
         auto bytes = readHostFile(hostPath, limits.maxFileBytes);
         if (!bytes || bytes->empty()) return false;
         if (survey.xml && !BinaryPropertyList::looksBinary(*bytes)) {

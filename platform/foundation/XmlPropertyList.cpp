@@ -471,17 +471,17 @@ private:
         if (!leafText(node)) return std::nullopt;
         if constexpr (W == Walk::Check) return Value();
         if constexpr (W == Walk::Build) return Value(validUtf8(text_));
-        writeText(depth, "string", text_);
+        // Written as it reads: bytes that are not UTF-8 as U+FFFD.
+        if (isValidUtf8(text_)) {
+            writeText(depth, "string", text_);
+        } else {
+            writeText(depth, "string", validUtf8(text_));
+        }
         return Value();
     }
 
-    // Text written as it reads: bytes that are not UTF-8 as U+FFFD.
+    // Valid UTF-8 text, written; text the XML form cannot carry is noted.
     void writeText(std::size_t depth, std::string_view name, std::string_view text) {
-        std::string fixed;
-        if (!isValidUtf8(text)) {
-            fixed = validUtf8(text);
-            text = fixed;
-        }
         if (!XmlPropertyList::canCarry(text)) uncarried_ = true;
         out_->leaf(depth, name, text);
     }
