@@ -75,8 +75,14 @@ Error cameraPageCommand(SimDevice& device, const std::string& command,
     return std::nullopt;
 }
 
+// The home screen runs as the app "SpringBoard", but a person (and every
+// command and page of the driver) calls it Home.
+constexpr const char* kHomeName = "Home";
+constexpr const char* kHomeApp = "SpringBoard";
+
 void describeFrontApp(const ScreenView&, std::vector<std::string>& lines) {
-    lines.push_back("app: " + platform::AppContext::current().name());
+    const std::string& name = platform::AppContext::current().name();
+    lines.push_back("app: " + (name == kHomeApp ? std::string(kHomeName) : name));
 }
 
 void describePresented(const ScreenView& screen, std::vector<std::string>& lines) {
@@ -117,8 +123,7 @@ void registerAppCommands(Driver& driver) {
     driver.addCommand("app", "app NAME                 bring an app to the front (Settings, Photos, Camera, Notes, Home)",
                       [&device](const Driver::Arguments& args, std::ostream&) -> Error {
         const auto& names = SimDevice::appNames();
-        // The home screen is SpringBoard's.
-        std::string name = args.size() == 1 && args[0] == "Home" ? "SpringBoard" : args.empty() ? "" : args[0];
+        std::string name = args.size() == 1 && args[0] == kHomeName ? kHomeApp : args.empty() ? "" : args[0];
         if (args.size() != 1 || std::find(names.begin(), names.end(), name) == names.end())
             return "usage: app Settings|Photos|Camera|Notes|Home";
         // A guarded app starts on its first opening, with the guard injected.

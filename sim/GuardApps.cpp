@@ -11,7 +11,11 @@ namespace sim {
 namespace {
 
 std::shared_ptr<platform::ViewController> rootFor(const std::string& appName) {
-    if (appName == "Camera") return std::make_shared<platform::WPadCameraPageController>();
+    if (appName == "Camera") {
+        auto camera = std::make_shared<platform::WPadCameraPageController>();
+        camera->navigationItem().title = "Camera";
+        return camera;
+    }
     auto page = std::make_shared<platform::ViewController>();
     page->navigationItem().title = appName == "Photos" ? "Albums" : appName;
     return std::make_shared<platform::NavigationController>(page);

@@ -49,6 +49,7 @@ void DarwinNotifyCenter::removeObservers(const AppContext& context) {
 
 void DarwinNotifyCenter::post(const std::string& name) {
     history_.push_back(name);
+    if (postWatcher_) postWatcher_(name);
     for (const auto& [id, e] : entries_) {
         if (e.name != name) continue;
         AppContext::Scope scope(*e.context);
@@ -65,6 +66,7 @@ void DarwinNotifyCenter::reset() {
     entries_.clear();
     byOwner_.clear();
     history_.clear();
+    postWatcher_ = nullptr;
 }
 
 } // namespace platform

@@ -32,6 +32,12 @@ public:
 
     void post(const std::string& name);
 
+    // For tests only: called inside every post, before the post returns, so that
+    // a test can look at what the poster had done by then (delivery to
+    // observers comes later, from the run loop, when every write is over).
+    using PostWatcher = std::function<void(const std::string& name)>;
+    void setPostWatcher(PostWatcher watcher) { postWatcher_ = std::move(watcher); }
+
     // Every name posted since the device started, in order.
     const std::vector<std::string>& history() const { return history_; }
 
@@ -47,6 +53,7 @@ private:
     std::map<std::uint64_t, Entry> entries_; // by id: registration order
     std::unordered_multimap<const void*, std::uint64_t> byOwner_;
     std::vector<std::string> history_;
+    PostWatcher postWatcher_;
     std::uint64_t nextId_ = 1;
 };
 

@@ -133,8 +133,7 @@ void AppsCustomView::takeAppOptions(const TileState& state) {
 void AppsCustomView::checkIfAppIsHidden() { takeHidden(TileState::read()); }
 
 void AppsCustomView::takeHidden(const TileState& state) {
-    const std::string* name = appName();
-    IsHidden_ = name && state.isHidden(*name);
+    IsHidden_ = state.isHidden(appDictionary_);
     setAlpha(IsHidden_ ? 0.5 : 1.0);
 }
 

@@ -142,6 +142,10 @@ void CorvaneAllAppsController::finishTableInit() {
         waitHud_->close();
         waitHud_.reset();
     }
+    // The provider may report completion again while the grid is shown: the
+    // grid is then built once more from the catalogue just read, in place of
+    // the one before.
+    TileGrid::removeTiles(appButtonsArray_);
     if (!applicationsArray_.empty())
         showMiniAppsInScrollView();
     else
@@ -191,6 +195,11 @@ void CorvaneAllAppsController::viewDidDisappear(bool animated) {
     ListController::viewDidDisappear(animated);
     auto tiles = appButtonsArray_;
     for (const auto& tile : tiles) tile->killMe();
+    // A sheet left over a closed page would answer for a page that is gone.
+    killAlerts();
+    for (const auto& message : messages_)
+        if (message->isVisible()) message->dismissWithClickedButtonIndex(kDismissIndex, false);
+    messages_.clear();
 }
 
 void CorvaneAllAppsController::willRotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) {
@@ -317,13 +326,13 @@ void CorvaneAllAppsController::willLockApplication(bool lock) {
 }
 
 void CorvaneAllAppsController::errorAlert(const std::string& message, const std::string& withTitle) {
-    corvane::errorAlert(message, withTitle);
+    messages_.push_back(corvane::errorAlert(message, withTitle));
 }
 
 void CorvaneAllAppsController::killAlerts() {
     for (auto* prompt : {static_cast<PromptView*>(unlockSheet_.get()), static_cast<PromptView*>(lockSheet_.get()),
                          static_cast<PromptView*>(errorAlert_.get())})
-        if (prompt) prompt->dismissWithClickedButtonIndex(kDismissIndex, false);
+        if (prompt && prompt->isVisible()) prompt->dismissWithClickedButtonIndex(kDismissIndex, false);
 }
 
 } // namespace corvane

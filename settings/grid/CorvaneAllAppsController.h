@@ -118,6 +118,8 @@ private:
     std::shared_ptr<platform::ActionSheet> lockSheet_;
     std::shared_ptr<platform::ActionSheet> unlockSheet_;
     std::shared_ptr<platform::AlertView> errorAlert_;
+    // The page's messages ("Loading Error", the one-time hint): they go with the page.
+    std::vector<std::shared_ptr<platform::AlertView>> messages_;
     bool IsInPortrait_ = true;
     std::shared_ptr<AdBannerView> bannerView_;
 

@@ -54,6 +54,15 @@ void TileGrid::layOut(ScrollView& scroll, const Layout& layout) {
     scroll.setShowsIndicators(false, false);
 }
 
+void TileGrid::removeTiles(std::vector<std::shared_ptr<AppsCustomView>>& tiles) {
+    auto gone = std::move(tiles);
+    tiles.clear();
+    for (const auto& tile : gone) {
+        tile->killMe();
+        tile->removeFromSuperview();
+    }
+}
+
 std::unique_ptr<LoadingOverlay> TileGrid::showLoadingOverlay(View& inView) {
     return std::make_unique<LoadingOverlay>(inView, kLoadingFrame, kLoadingText, kLoadingLabel);
 }

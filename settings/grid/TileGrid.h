@@ -12,6 +12,7 @@
 #include "platform/uikit/View.h"
 
 #include <memory>
+#include <vector>
 
 namespace corvane {
 
@@ -58,6 +59,10 @@ public:
     // "Please Wait... Loading Applications" over the view, and its stages.
     static std::unique_ptr<LoadingOverlay> showLoadingOverlay(platform::View& inView);
     static void showLoadingStage(LoadingOverlay* overlay, int count);
+
+    // Detaches the tiles, takes them off the screen and forgets them: a grid
+    // built again replaces the one before instead of adding to it.
+    static void removeTiles(std::vector<std::shared_ptr<AppsCustomView>>& tiles);
 
     // Pops pages of the class off the top of the Settings app's navigation
     // stack, without animation, as long as another page stays under them.

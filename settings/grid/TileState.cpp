@@ -8,6 +8,13 @@ namespace corvane {
 using platform::Dictionary;
 using platform::Value;
 
+namespace {
+std::string nameOf(const Value& record) {
+    const std::string* name = stringField(record, kAppName);
+    return name ? *name : std::string();
+}
+} // namespace
+
 TileState TileState::read() { return TileState(PreferenceStore::readAll()); }
 
 TileState::TileState(const Dictionary& preferences) {
@@ -22,7 +29,14 @@ TileState::TileState(const Dictionary& preferences) {
         if (const std::string* id = stringField(entry, kBundleID))
             custom_.try_emplace(*id, entry[kPassword].description() != universal);
     for (const auto& record : dictionariesOf(at("HiddenApplications")))
-        if (const std::string* name = stringField(record, kAppName)) hiddenNames_.insert(*name);
+        hidden_.emplace(nameOf(record), record);
+}
+
+bool TileState::isHidden(const Value& record) const {
+    auto [first, last] = hidden_.equal_range(nameOf(record));
+    for (auto it = first; it != last; ++it)
+        if (it->second == record) return true;
+    return false;
 }
 
 bool TileState::isCustom(const std::string& bundleID) const {

@@ -9,7 +9,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace corvane {
 
@@ -24,12 +23,16 @@ public:
     // Locked, and the entry's password is not the universal one (compared as the
     // text they format to).
     bool isCustom(const std::string& bundleID) const;
-    // A hidden record has this "AppName".
-    bool isHidden(const std::string& appName) const { return hiddenNames_.count(appName) != 0; }
+    // The record itself is in the hidden list (compared whole, as the hide page
+    // writes and removes it): another application of the same name, or the
+    // same application as the catalogue now describes it, is not.
+    bool isHidden(const platform::Value& record) const;
 
 private:
     std::unordered_map<std::string, bool> custom_;
-    std::unordered_set<std::string> hiddenNames_;
+    // Hidden records by "AppName" ("" for none), so that a record is compared
+    // whole only with those of its name.
+    std::unordered_multimap<std::string, platform::Value> hidden_;
 };
 
 } // namespace corvane

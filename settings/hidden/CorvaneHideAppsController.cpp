@@ -110,11 +110,16 @@ void CorvaneHideAppsController::viewDidDisappear(bool animated) {
     ListController::viewDidDisappear(animated);
     auto tiles = appButtonsArray_;
     for (const auto& tile : tiles) tile->killMe();
+    // A sheet left over a closed page would answer for a page that is gone.
+    killAlerts();
+    for (const auto& message : messages_)
+        if (message->isVisible()) message->dismissWithClickedButtonIndex(kDismissIndex, false);
+    messages_.clear();
 }
 
 void CorvaneHideAppsController::killAlerts() {
     for (auto* sheet : {lockSheet_.get(), unlockSheet_.get()})
-        if (sheet) sheet->dismissWithClickedButtonIndex(kDismissIndex, false);
+        if (sheet && sheet->isVisible()) sheet->dismissWithClickedButtonIndex(kDismissIndex, false);
 }
 
 void CorvaneHideAppsController::startRunningTable() {
@@ -141,6 +146,10 @@ void CorvaneHideAppsController::finishTableInit() {
         waitHud_->close();
         waitHud_.reset();
     }
+    // The provider may report completion again while the grid is shown: the
+    // grid is then built once more from the catalogue just read, in place of
+    // the one before.
+    TileGrid::removeTiles(appButtonsArray_);
     if (applicationsArray_.empty())
         errorAlert(kLoadingErrorMessage, kLoadingErrorTitle);
     else
@@ -202,13 +211,15 @@ void CorvaneHideAppsController::hideApplication(bool hide) {
         std::erase(identifiersArray_, appDictionary_);
     Store::writeDictToSave(Dictionary{{"HiddenApplications", Value(identifiersArray_)}});
 
+    // Tiles follow by name; a record without one (hidden before such records
+    // were no longer offered) has every tile look again.
     const std::string* name = stringField(appDictionary_, kAppName);
-    NotificationCenter::defaultCenter().postNotification(kReloadAppHiddenOrNot, name ? Value(*name) : Value());
+    NotificationCenter::defaultCenter().postNotification(kReloadAppHiddenOrNot, Value(name ? *name : "ReloadAll"));
     notify_post(kRelayoutScreen);
 }
 
 void CorvaneHideAppsController::errorAlert(const std::string& message, const std::string& withTitle) {
-    corvane::errorAlert(message, withTitle);
+    messages_.push_back(corvane::errorAlert(message, withTitle));
 }
 
 void CorvaneHideAppsController::popAllControllers() { TileGrid::popPagesOfClass(kClassName); }

@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/preferences/ListController.h"
 #include "platform/uikit/ActionSheet.h"
+#include "platform/uikit/AlertView.h"
 #include "platform/uikit/ScrollView.h"
 
 #include <memory>
@@ -98,6 +99,8 @@ private:
     std::shared_ptr<platform::ActionSheet> lockSheet_;
     std::shared_ptr<platform::ActionSheet> unlockSheet_;
     bool IsInPortrait_ = true;
+    // The page's messages ("Loading Error", "Warning"): they go with the page.
+    std::vector<std::shared_ptr<platform::AlertView>> messages_;
 
     platform::NotificationCenter* center_ = nullptr;
 };

@@ -55,28 +55,23 @@ std::string typedText(AlertView& alert) {
     return field ? field->text() : std::string();
 }
 
-// Gives every lock entry of an application in a group that group's password,
-// writes "Identifiers", rebuilds "CustomPasswords" and tells the companion. Runs
-// on copies, so that a save the owner asked for ends even when the page has gone.
-void saveGroups(const std::vector<CorvanePasswordCustom::Group>& groups) {
+// Gives every lock entry of each application the owner moved the password of
+// the group it was moved to last, writes "Identifiers", rebuilds
+// "CustomPasswords" and tells the companion. An application that was not moved
+// keeps its entries as they are: one locked twice shows in the group of each of
+// its passwords, and neither group may overwrite the other's. Runs on copies,
+// so that a save the owner asked for ends even when the page has gone.
+void saveMoves(const CorvanePasswordCustom::Moves& moves) {
     Array identifiers;
     Value storedIdentifiers = stored("Identifiers");
     if (const Array* list = storedIdentifiers.asArray()) identifiers = *list;
-    std::unordered_map<std::string, std::vector<std::size_t>> entriesOf;
-    for (std::size_t i = 0; i < identifiers.size(); ++i)
-        if (const std::string* id = stringField(identifiers[i], kBundleID)) entriesOf[*id].push_back(i);
-    for (const auto& group : groups) {
-        for (const Value& record : group.records) {
-            const std::string* id = stringField(record, kBundleID);
-            if (!id) continue;
-            auto it = entriesOf.find(*id);
-            if (it == entriesOf.end()) continue;
-            for (std::size_t i : it->second) {
-                Dictionary* entry = identifiers[i].asDictionary();
-                auto password = passwordText(identifiers[i][kPassword]);
-                if (entry && password != group.password) (*entry)[kPassword] = Value(group.password);
-            }
-        }
+    for (Value& entry : identifiers) {
+        const std::string* id = stringField(entry, kBundleID);
+        if (!id) continue;
+        auto moved = moves.find(*id);
+        if (moved == moves.end()) continue;
+        Dictionary* fields = entry.asDictionary();
+        if (fields && passwordText(entry[kPassword]) != moved->second) (*fields)[kPassword] = Value(moved->second);
     }
     Store::writeDictToSave(Dictionary{{"Identifiers", Value(identifiers)}});
 }
@@ -274,6 +269,11 @@ void CorvanePasswordCustom::loadAppsAndPassForTable(const std::optional<std::str
     if (stored("CustomPasswords").isAbsent() && !universal.isAbsent())
         Store::writeDictToSave(Dictionary{{"CustomPasswords", Value(Array{Value(universal.description())})}});
 
+    // A group added while the owner is editing joins the groups as they stand
+    // on the page: the moves not yet saved stay where the owner put them.
+    std::vector<Group> working;
+    if (object) working.swap(customArray_);
+    else moves_.clear();
     customArray_.clear();
     customPassArray_ = storedStrings("CustomPasswords");
     if (!object) customPassArray_ = *reverseArray(customPassArray_);
@@ -288,14 +288,21 @@ void CorvanePasswordCustom::loadAppsAndPassForTable(const std::optional<std::str
         auto password = passwordText(entry[kPassword]);
         if (id && password) idsOf[*password].push_back(*id);
     }
-    const Catalogue::Lookup catalogue = Catalogue::exists() ? Catalogue::Lookup() : Catalogue::Lookup(Array{});
+    std::optional<Catalogue::Lookup> catalogue;
 
     for (const std::string& password : customPassArray_) {
+        auto kept = std::find_if(working.begin(), working.end(), [&](const Group& g) { return g.password == password; });
+        if (kept != working.end()) {
+            customArray_.push_back(std::move(*kept));
+            working.erase(kept);
+            continue;
+        }
         Group group{password, {}};
         std::unordered_set<std::string> collected;
         if (auto it = idsOf.find(password); it != idsOf.end()) {
+            if (!catalogue) catalogue = Catalogue::exists() ? Catalogue::Lookup() : Catalogue::Lookup(Array{});
             for (const std::string& id : it->second) {
-                auto record = getAppDataFromID(id, catalogue);
+                auto record = getAppDataFromID(id, *catalogue);
                 if (!record || !stringField(*record, kAppName) || !collected.insert(id).second) continue;
                 group.records.push_back(*record);
             }
@@ -322,14 +329,14 @@ void CorvanePasswordCustom::addNewPassword() {
 void CorvanePasswordCustom::saveInformation() {
     if (!saveHud_) saveHud_ = showHud(kSaveHudFrame, "Saving Information...");
     std::weak_ptr<CorvanePasswordCustom> weak = sharedAs<CorvanePasswordCustom>();
-    auto groups = customArray_;
+    auto moves = moves_;
     // Not the page's to cancel: the owner asked for the save, so it ends even if
     // the page closes while the overlay is drawn.
-    RunLoop::main().schedule(kDelay, [weak, groups] {
+    RunLoop::main().schedule(kDelay, [weak, moves] {
         if (auto page = weak.lock()) {
             page->actuallySaveData();
         } else {
-            saveGroups(groups);
+            saveMoves(moves);
             rebuildCustomPasswords();
             notify_post(kReloadPasswords);
         }
@@ -338,7 +345,7 @@ void CorvanePasswordCustom::saveInformation() {
 
 void CorvanePasswordCustom::actuallySaveData() {
     auto keep = sharedAs<CorvanePasswordCustom>();
-    saveGroups(customArray_);
+    saveMoves(moves_);
     checkForBlanks();
     notify_post(kReloadPasswords);
     killSaveHud();
@@ -467,6 +474,7 @@ void CorvanePasswordCustom::moveRowAtIndexPath(TableView& table, IndexPath from,
         source->records.erase(source->records.begin() + from.row);
         // Inside the destination group's bounds: a place past its end appends.
         std::size_t at = static_cast<std::size_t>(std::clamp(to.row, 0, static_cast<int>(target->records.size())));
+        if (const std::string* id = stringField(record, kBundleID)) moves_[*id] = target->password;
         target->records.insert(target->records.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
     }
     table.reloadData();

@@ -4,7 +4,8 @@
 // them), from which the owner drags applications into other groups and gives
 // them the group's password. "Add New Password" creates a further, empty group
 // and writes it to "CustomPasswords" at once; moves stay on the page until
-// "Save", which rewrites the lock entries' passwords, rebuilds "CustomPasswords"
+// "Save", which gives every lock entry of each moved application its new
+// group's password (and touches no other entry), rebuilds "CustomPasswords"
 // in its normal form (the universal password, then each password in use, in
 // the order of first use) and tells the home-screen companion.
 
@@ -16,6 +17,7 @@
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/TableView.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +47,10 @@ public:
         std::string password;
         platform::Array records;
     };
+
+    // The applications the owner moved, by "BundleID", each with the password
+    // of the group it was moved to last.
+    using Moves = std::map<std::string, std::string>;
 
     CorvanePasswordCustom();
     ~CorvanePasswordCustom() override;
@@ -118,6 +124,7 @@ private:
     std::shared_ptr<platform::TableView> homeTable_;
     std::vector<std::string> customPassArray_;
     std::vector<Group> customArray_;
+    Moves moves_;
     std::shared_ptr<platform::ProgressHUD> loadHud_;
     std::shared_ptr<platform::ProgressHUD> saveHud_;
     std::shared_ptr<platform::AlertView> a_;

@@ -58,15 +58,21 @@ bool lengthAllowed(const std::string& text) {
     return length >= 2 && length <= 15;
 }
 
+using BulkResult = CorvaneProSettingsAppDelegate::BulkResult;
+
 // Lock all: one lock entry per catalogue record, in catalogue order, all with
-// the universal password; then the change is recorded and announced. Without a
-// catalogue nothing is written. False when nothing could be locked although the
-// catalogue is there: no password to lock with can be read (a damaged file, or
-// a value that is no password), or the file would not take the entries.
-bool lockEveryApplication() {
-    if (!Catalogue::exists()) return true;
-    auto password = passwordText(PreferenceStore::getObjectWithKey(std::string("UniversalPassword"), false));
-    if (!password) return false;
+// the universal password, written in one merge with the record of the change;
+// then the change is announced. Without a catalogue nothing is written. A
+// catalogue that is there but gives no record (cut short, damaged, emptied)
+// locks nothing either: replacing the lock entries with none would unlock
+// every application.
+BulkResult lockEveryApplication() {
+    if (!Catalogue::exists()) return BulkResult::Done;
+    Value universal = PreferenceStore::getObjectWithKey(std::string("UniversalPassword"), false);
+    auto password = passwordText(universal);
+    // Absent, the file could not be read (the home page shows only with a
+    // password stored), and it would take no write either.
+    if (!password) return universal.isAbsent() ? BulkResult::NotSaved : BulkResult::NoPassword;
     Array entries, changed;
     for (const Value& record : Catalogue::lockAllRecords()) {
         const std::string* id = stringField(record, kBundleID);
@@ -74,29 +80,33 @@ bool lockEveryApplication() {
         entries.push_back(makeLockEntry(*id, *password, boolField(record, kIsFolder)));
         changed.push_back(Value(*id));
     }
-    if (!PreferenceStore::writeDictToSave(Dictionary{{"Identifiers", Value(std::move(entries))}})) return false;
-    PreferenceStore::writeTempLockApps(changed, false);
+    if (entries.empty()) return BulkResult::NoApplications;
+    Dictionary values = PreferenceStore::tempLockAppsEntries(changed, false);
+    values.emplace("Identifiers", Value(std::move(entries)));
+    if (!PreferenceStore::writeDictToSave(values)) return BulkResult::NotSaved;
     notify_post(kReloadLockedIcons);
     notify_post(kReloadPhotoCamera);
-    return true;
+    return BulkResult::Done;
 }
 
 // Unlock all: no lock entries, and with the catalogue the universal password as
-// the only one in use and every application recorded as unlocked.
-bool unlockEveryApplication() {
-    if (!PreferenceStore::writeDictToSave(Dictionary{{"Identifiers", Value(Array{})}})) return false;
+// the only one in use and every application recorded as unlocked, in one merge.
+BulkResult unlockEveryApplication() {
+    Dictionary values;
     if (Catalogue::exists()) {
+        Array changed;
+        for (const std::string& id : Catalogue::unlockAllBundleIDs()) changed.push_back(Value(id));
+        values = PreferenceStore::tempLockAppsEntries(changed, true);
         Array known;
         if (auto password = passwordText(PreferenceStore::getObjectWithKey(std::string("UniversalPassword"), false)))
             known.push_back(Value(*password));
-        PreferenceStore::writeDictToSave(Dictionary{{"CustomPasswords", Value(std::move(known))}});
-        Array changed;
-        for (const std::string& id : Catalogue::unlockAllBundleIDs()) changed.push_back(Value(id));
-        PreferenceStore::writeTempLockApps(changed, true);
+        values.emplace("CustomPasswords", Value(std::move(known)));
     }
+    values.emplace("Identifiers", Value(Array{}));
+    if (!PreferenceStore::writeDictToSave(values)) return BulkResult::NotSaved;
     notify_post(kReloadLockedIcons);
     notify_post(kReloadPhotoCamera);
-    return true;
+    return BulkResult::Done;
 }
 
 std::string typedText(AlertView& alert) {
@@ -649,11 +659,13 @@ void CorvaneProSettingsAppDelegate::changePasswordType(const std::string& newPas
             entry = Value(std::move(rekeyed));
         }
     // One merge: the lock entries, the known passwords and the password change
-    // together, so that no entry is ever keyed to a password the gate does not know.
-    save(Dictionary{{"Identifiers", Value(std::move(identifiers))},
-                    {"CustomPasswords", Value(Array{Value(newPassword)})},
-                    {"UniversalPassword", Value(newPassword)},
-                    {"ShowNumbers", Value(!numbers)}});
+    // together, so that no entry is ever keyed to a password the gate does not
+    // know; then the home-screen companion reads the new type and passwords.
+    if (save(Dictionary{{"Identifiers", Value(std::move(identifiers))},
+                        {"CustomPasswords", Value(Array{Value(newPassword)})},
+                        {"UniversalPassword", Value(newPassword)},
+                        {"ShowNumbers", Value(!numbers)}}))
+        notify_post(kReloadPasswords);
 }
 
 void CorvaneProSettingsAppDelegate::setPreferenceBack() {
@@ -750,9 +762,27 @@ void CorvaneProSettingsAppDelegate::initLockAll() {
 
 void CorvaneProSettingsAppDelegate::lockAll() {
     auto keep = self();
-    bool saved = lockEveryApplication();
+    BulkResult result = lockEveryApplication();
     closeBulkHud(lockHud_);
-    if (!saved) errorAlert(kSaveErrorMessage, kSaveErrorTitle);
+    reportBulkResult(result);
+}
+
+void CorvaneProSettingsAppDelegate::reportBulkResult(BulkResult result) {
+    switch (result) {
+    case BulkResult::Done:
+        break;
+    case BulkResult::NoPassword:
+        errorAlert("The stored password is not one the applications can be locked with, so nothing was locked.",
+                   "Password Error!");
+        break;
+    case BulkResult::NoApplications:
+        errorAlert("The list of applications could not be read, so nothing was locked. Please try again.",
+                   "Loading Error");
+        break;
+    case BulkResult::NotSaved:
+        errorAlert(kSaveErrorMessage, kSaveErrorTitle);
+        break;
+    }
 }
 
 void CorvaneProSettingsAppDelegate::initUnlockAll() {
@@ -768,9 +798,9 @@ void CorvaneProSettingsAppDelegate::initUnlockAll() {
 
 void CorvaneProSettingsAppDelegate::unlockAll() {
     auto keep = self();
-    bool saved = unlockEveryApplication();
+    BulkResult result = unlockEveryApplication();
     closeBulkHud(unlockHud_);
-    if (!saved) errorAlert(kSaveErrorMessage, kSaveErrorTitle);
+    reportBulkResult(result);
 }
 
 void CorvaneProSettingsAppDelegate::changePassword() { enterPassword(kChangePasswordTag); }

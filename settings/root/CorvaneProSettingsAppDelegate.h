@@ -117,6 +117,8 @@ public:
     void cancelRespring();
 
     // ---- Home page: actions
+    // How lock all or unlock all ended, and so what the owner is told.
+    enum class BulkResult { Done, NoPassword, NoApplications, NotSaved };
     void lockAllApps();
     void initLockAll();
     void lockAll();
@@ -170,6 +172,8 @@ private:
     void changePasswordType(const std::string& newPassword);
     std::shared_ptr<platform::ProgressHUD> showBulkHud(const char* text);
     void closeBulkHud(std::shared_ptr<platform::ProgressHUD>& hud);
+    // Tells the owner why a bulk action did nothing, if it did not.
+    void reportBulkResult(BulkResult result);
     std::shared_ptr<platform::ActionSheet> makeSheet(const std::string& title, const std::string& action, int tag);
 
     int AppLoading = 0;

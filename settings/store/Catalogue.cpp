@@ -84,8 +84,11 @@ Array Catalogue::hideRecords(const Value& hiddenApplications) {
     Array out;
     for (const auto& r : applicationData()) {
         if (boolField(r, kIsFolder)) continue;
+        // A record without a name could be neither told apart on its tile nor
+        // named in the sheet; it is not offered (once hidden, it still is below,
+        // so that it can be shown again).
         const std::string* name = stringField(r, kAppName);
-        if (name && isUnhideableName(*name)) continue;
+        if (!name || isUnhideableName(*name)) continue;
         out.push_back(r);
     }
     // Records are compared whole, but only with those of the same name.

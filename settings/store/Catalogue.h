@@ -54,8 +54,9 @@ public:
     private:
         std::unordered_map<std::string, platform::Value> first_;
     };
-    // Hide applications: every record except folders and the system's own
-    // applications, then every hidden record not already among them, sorted.
+    // Hide applications: every record with a name except folders and the
+    // system's own applications, then every hidden record not already among
+    // them, sorted.
     static platform::Array hideRecords(const platform::Value& hiddenApplications);
     // The applications the hide page never offers.
     static bool isUnhideableName(const std::string& appName);

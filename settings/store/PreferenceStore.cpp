@@ -44,8 +44,11 @@ void PreferenceStore::removeObjectForMyKey(const std::optional<std::string>& key
 
 void PreferenceStore::writeTempLockApps(const std::optional<platform::Array>& apps, bool isUnlocking) {
     if (!apps) return;
-    platform::mergeDictionaryFile(kPreferencePath,
-                                  Dictionary{{"TempUnlock", Value(isUnlocking)}, {"TempAppCheck", Value(*apps)}});
+    platform::mergeDictionaryFile(kPreferencePath, tempLockAppsEntries(*apps, isUnlocking));
+}
+
+Dictionary PreferenceStore::tempLockAppsEntries(const platform::Array& apps, bool isUnlocking) {
+    return Dictionary{{"TempUnlock", Value(isUnlocking)}, {"TempAppCheck", Value(apps)}};
 }
 
 } // namespace corvane

@@ -28,6 +28,9 @@ public:
     static void removeObjectForMyKey(const std::optional<std::string>& key);
     // Records the last change of lock state: "TempUnlock" and "TempAppCheck".
     static void writeTempLockApps(const std::optional<platform::Array>& apps, bool isUnlocking);
+    // The entries writeTempLockApps merges, for a write that must make them
+    // together with other keys.
+    static platform::Dictionary tempLockAppsEntries(const platform::Array& apps, bool isUnlocking);
 
     // The whole file as a dictionary; empty when absent or unreadable.
     static platform::Dictionary readAll();

@@ -76,6 +76,7 @@ TEST_F(HiddenAppsScriptTest, HideNotesLaunchItThenShowItAgain) {
     EXPECT_EQ(run(*driver, "back\ntap \"Launch Hidden Apps\"\nscreen\ntap \"Notes\"\nenforcer\n",
                   {"page:", "tile:", "launched:", "hud"}),
               "page: Launch Hidden Apps\ntile: Notes\nlaunched: com.apple.mobilenotes\n");
+    EXPECT_EQ(pageLabels(*driver), std::vector<std::string>{"Notes"}) << "the tile's name, and no empty-list label";
     EXPECT_EQ(darwinSince(mark), std::vector<std::string>{"zelt.corvanepro.launch.hidden.app"});
     EXPECT_TRUE(stored("LaunchThenDeleteAppID").isAbsent()) << "the companion deletes the request";
     EXPECT_EQ(stored("UniversalPassword"), Value("1234")) << "and nothing else";
@@ -89,8 +90,9 @@ TEST_F(HiddenAppsScriptTest, HideNotesLaunchItThenShowItAgain) {
     home = run(*driver, "enforcer\n", {"home screen:", "icon: Notes", "launched:"});
     EXPECT_EQ(home, "home screen: 21 icons\nicon: Notes\nlaunched: com.apple.mobilenotes\n");
 
-    // The launch page now says there is nothing hidden.
-    EXPECT_EQ(run(*driver, "back\ntap \"Launch Hidden Apps\"\nscreen\n", {"tile:", "label:"}), "");
+    // The launch page now says there is nothing hidden, and shows no tile.
+    EXPECT_EQ(run(*driver, "back\ntap \"Launch Hidden Apps\"\nscreen\n", {"page:", "tile:"}), "page: Launch Hidden Apps\n");
+    EXPECT_EQ(pageLabels(*driver), std::vector<std::string>{"No Hidden Applications"});
     leave(*driver);
 }
 
@@ -99,7 +101,7 @@ TEST_F(HiddenAppsScriptTest, TheHomeScreenInFrontShowsItsIconsOnScreenAndInAPict
     std::string hidden = device.root() + "/hidden.png", shown = device.root() + "/shown.png";
     ASSERT_EQ(run(*driver, kSetupThenHidePage + "tap \"Notes\"\npress \"Hide\"\napp Home\nscreen\nshot \"" + hidden + "\"\n",
                   {"app:", "page:", "icon: M", "icon: N", "icon: P", "tile:", "shot:"}),
-              "app: SpringBoard\npage: Home\nicon: Mail\nicon: Maps\nicon: Messages\nicon: Music\nicon: Photos\nshot: " +
+              "app: Home\npage: Home\nicon: Mail\nicon: Maps\nicon: Messages\nicon: Music\nicon: Photos\nshot: " +
                   hidden + "\n");
     // Going home closed the settings, as the home button does.
     ASSERT_EQ(run(*driver, "app Settings\nscreen\n", {"page:"}), "page: Settings\n");
@@ -198,7 +200,7 @@ TEST_F(HiddenAppsScriptTest, WallpaperIsInstalledInANewOrExistingFolderAndShownB
 
 TEST_F(HiddenAppsScriptTest, AppHomeIsTheOnlyNewName) {
     auto driver = makeDriver();
-    EXPECT_EQ(run(*driver, "app Home\nscreen\n", {"app:", "page:"}), "app: SpringBoard\npage: Home\n");
+    EXPECT_EQ(run(*driver, "app Home\nscreen\n", {"app:", "page:"}), "app: Home\npage: Home\n");
     EXPECT_TRUE(contains(run(*driver, "app home\n", {}), "usage: app Settings|Photos|Camera|Notes|Home"));
 }
 

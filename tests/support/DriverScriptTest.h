@@ -3,9 +3,13 @@
 // test's own device folder, the lines of the kinds a test looks at, what the
 // preference file holds and which system-wide names were posted.
 
+#include "platform/foundation/AppContext.h"
 #include "platform/foundation/DarwinNotifyCenter.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/preferences/RootController.h"
+#include "platform/uikit/Label.h"
 #include "sim/Driver.h"
+#include "sim/SimDevice.h"
 #include "support/TestDevice.h"
 
 #include <algorithm>
@@ -56,6 +60,24 @@ protected:
     static std::vector<std::string> darwinSince(std::size_t mark) {
         const auto& h = platform::DarwinNotifyCenter::shared().history();
         return {h.begin() + static_cast<long>(std::min(mark, h.size())), h.end()};
+    }
+
+    // The texts of the labels a person sees on the Settings app's page in
+    // front (not hidden, not transparent), in view order; a page's own words
+    // beside its rows and tiles.
+    static std::vector<std::string> pageLabels(sim::Driver& driver) {
+        std::vector<std::string> texts;
+        platform::AppContext::Scope scope(driver.device().app("Settings"));
+        platform::RootController* root = platform::RootController::shared();
+        auto page = root ? root->topViewController() : nullptr;
+        if (!page || !page->isViewLoaded()) return texts;
+        collectLabels(*page->view(), texts);
+        return texts;
+    }
+    static void collectLabels(platform::View& view, std::vector<std::string>& texts) {
+        if (view.isHidden() || view.alpha() < 0.01) return;
+        if (auto* label = dynamic_cast<platform::Label*>(&view)) texts.push_back(label->text());
+        for (const auto& child : view.subviews()) collectLabels(*child, texts);
     }
 
     static bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

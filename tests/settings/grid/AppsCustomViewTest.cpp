@@ -185,14 +185,15 @@ TEST_F(AppsCustomViewTest, TileFromTheStateItsPageReadIsTheTileThatReadsTheFile)
     EXPECT_TRUE(fromState.isLocked("com.test.Mail"));
     EXPECT_TRUE(fromState.isCustom("com.test.Mail"));
     EXPECT_FALSE(fromState.isCustom("com.test.Notes"));
-    EXPECT_TRUE(fromState.isHidden("Mail"));
-    EXPECT_FALSE(fromState.isHidden("Notes"));
+    EXPECT_TRUE(fromState.isHidden(record("Mail", "com.test.Mail")));
+    EXPECT_FALSE(fromState.isHidden(record("Mail", "com.test.OtherMail"))) << "the whole record decides, not its name";
+    EXPECT_FALSE(fromState.isHidden(record("Notes", "com.test.Notes")));
 
     // A damaged file locks and hides nothing, as a tile reading it finds.
     device.writeHostFile(corvane::kPreferencePath, "bplist00 damaged");
     corvane::TileState damaged = corvane::TileState::read();
     EXPECT_FALSE(damaged.isLocked("com.test.Mail"));
-    EXPECT_FALSE(damaged.isHidden("Mail"));
+    EXPECT_FALSE(damaged.isHidden(record("Mail", "com.test.Mail")));
 }
 
 TEST_F(AppsCustomViewTest, ChildrenAreLaidOutAsTheTileDrawsThem) {
@@ -299,12 +300,15 @@ TEST_F(AppsCustomViewTest, UnlockHidesBadgesAndRelockShowsTheLockButNeverTheCust
 
 TEST_F(AppsCustomViewTest, HidePageTilesFadeWhenTheirApplicationIsHidden) {
     Value notes = record("Notes", "com.apple.mobilenotes");
-    PreferenceStore::writeDictToSave(Dictionary{{"HiddenApplications", Array{record("Notes", "elsewhere.notes")}}});
+    PreferenceStore::writeDictToSave(Dictionary{{"HiddenApplications", Array{record("Notes", "elsewhere.notes"), notes}}});
     auto hidden = tile(notes, Mode::Hide);
     auto grid = tile(notes, Mode::Grid);
-    EXPECT_TRUE(hidden->IsHidden()) << "matched by name";
+    auto sameName = tile(record("Notes", "elsewhere.other"), Mode::Hide);
+    EXPECT_TRUE(hidden->IsHidden()) << "its own record is hidden";
     EXPECT_EQ(hidden->alpha(), 0.5);
     EXPECT_EQ(grid->alpha(), 1.0);
+    EXPECT_FALSE(sameName->IsHidden()) << "a name alone does not make a record hidden";
+    EXPECT_EQ(sameName->alpha(), 1.0);
 
     PreferenceStore::writeDictToSave(Dictionary{{"HiddenApplications", Value("damaged")}});
     post("ReloadAppHiddenOrNot", Value("Mail"));
@@ -323,7 +327,7 @@ TEST_F(AppsCustomViewTest, HidePageTilesFadeWhenTheirApplicationIsHidden) {
 }
 
 TEST_F(AppsCustomViewTest, TapFlashesAndHandsTheRecordToThePageOfItsMode) {
-    PreferenceStore::writeDictToSave(Dictionary{{"HiddenApplications", Array{record("Notes", "x")}}});
+    PreferenceStore::writeDictToSave(Dictionary{{"HiddenApplications", Array{record("Notes", "id.Notes")}}});
     struct Case {
         Mode mode;
         const char* name;

@@ -223,10 +223,53 @@ TEST_F(GridPageTest, ACompletionWithTheCatalogueGoneKeepsTheRecordsItHas) {
     providerDone();
     EXPECT_EQ(page->applicationsArray(), before) << "a missing file leaves the records as they were";
     EXPECT_FALSE(top()) << "no loading error while there are records";
-    // The records are shown again, after the first set.
+    // The grid is built again from them, each record once.
     const auto& tiles = page->appButtonsArray();
-    ASSERT_EQ(tiles.size(), 4u);
-    EXPECT_EQ(tiles[2]->frame(), (Rect{10 + 2 * 93, 10, 72, 92}));
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[1]->frame(), (Rect{10 + 93, 10, 72, 92}));
+}
+
+TEST_F(GridPageTest, ASecondCompletionBuildsTheGridAgainInPlaceOfTheFirst) {
+    openLoaded({app("Notes", "com.apple.mobilenotes"), app("Mail", "com.apple.mobilemail")});
+    auto first = page->appButtonsArray();
+    writeCatalogue({app("Notes", "com.apple.mobilenotes"), app("Mail", "com.apple.mobilemail"),
+                    app("Safari", "com.apple.mobilesafari")});
+    providerDone();
+    RunLoop::main().runFor(0.8);
+    int tiles = 0;
+    for (const auto& child : page->appScrollView()->subviews())
+        if (dynamic_cast<AppsCustomView*>(child.get())) ++tiles;
+    EXPECT_EQ(tiles, 3) << "each tile once in the scroll view";
+    ASSERT_EQ(page->appButtonsArray().size(), 3u);
+    EXPECT_EQ(page->appScrollView()->contentSize(), (Size{768, 10 + 225}));
+    for (const auto& old : first) {
+        EXPECT_FALSE(old->superview());
+        EXPECT_FALSE(old->owner());
+    }
+    // One lock change redraws one tile: no stale copy answers for Mail.
+    tapTile("Mail");
+    press("Lock");
+    EXPECT_TRUE(showsLock(tile("Mail")));
+    EXPECT_EQ(corvane::dictionariesOf(stored("Identifiers")).size(), 1u);
+}
+
+TEST_F(GridPageTest, RotatingWithASheetOpenClosesTheSheetWithThePage) {
+    openLoaded({app("Notes", "com.apple.mobilenotes"), app("Cydia", "com.saurik.Cydia")});
+    for (const char* name : {"Notes", "Cydia"}) {
+        SCOPED_TRACE(name);
+        Application::shared().rotateTo(InterfaceOrientation::Portrait);
+        if (root->viewControllers().size() == 1) openLoaded({app("Notes", "com.apple.mobilenotes"), app("Cydia", "com.saurik.Cydia")});
+        std::size_t before = DarwinNotifyCenter::shared().history().size();
+        tapTile(name); // a sheet, or for Cydia the warning first
+        ASSERT_TRUE(top());
+        Application::shared().rotateTo(InterfaceOrientation::LandscapeLeft);
+        EXPECT_EQ(root->viewControllers().size(), 1u);
+        EXPECT_FALSE(top()) << "nothing the page opened outlives it";
+        RunLoop::main().runFor(0.2);
+        EXPECT_FALSE(top()) << "nor opens after it";
+        EXPECT_TRUE(stored("Identifiers").isAbsent());
+        EXPECT_TRUE(darwinSince(before).empty());
+    }
 }
 
 TEST_F(GridPageTest, OneTimeHintOnlyOncePerFileAndOnlyWithCustomPasswords) {

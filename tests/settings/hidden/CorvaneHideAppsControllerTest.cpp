@@ -1,6 +1,7 @@
 // The hide page: loading behind the overlay, which applications it offers, the
 // grid with its own margins, the sheets, hiding and showing by whole records,
-// the one-time warning, and how the page closes and lets its tiles go.
+// the one-time warning, a second completion from the provider, and how the
+// page closes, its sheets and tiles with it.
 
 #include "HiddenPagesFixture.h"
 
@@ -102,9 +103,10 @@ TEST_F(HidePageTest, OffersNoFoldersNorTheSystemsOwnAppsButEveryHiddenRecord) {
     EXPECT_TRUE(std::find(notes.begin(), notes.end(), notesNow) != notes.end());
     EXPECT_TRUE(std::find(notes.begin(), notes.end(), notesThen) != notes.end()) << "both records, once each";
 
-    // Hidden by name: both Notes tiles are half transparent, as are Cydia and Gone.
+    // Hidden by the record itself: the Notes tile of the stored record is half
+    // transparent, the one of the catalogue's current record is not.
     for (const auto& t : page->appButtonsArray()) {
-        bool hidden = nameOf(*t) == "Cydia" || nameOf(*t) == "Gone" || nameOf(*t) == "Notes";
+        bool hidden = nameOf(*t) == "Cydia" || nameOf(*t) == "Gone" || t->appDictionary() == notesThen;
         EXPECT_EQ(t->IsHidden(), hidden) << nameOf(*t);
         EXPECT_EQ(t->alpha(), hidden ? 0.5 : 1.0) << nameOf(*t);
         EXPECT_TRUE(t->IsHideAppsController());
@@ -163,7 +165,7 @@ TEST_F(HidePageTest, HidingThenShowingKeepsTheWholeRecordAndTellsTilesThenTheCom
     EXPECT_EQ(hide->buttonTitleAtIndex(1), "Cancel");
     EXPECT_EQ(hide->destructiveButtonIndex(), 1);
     EXPECT_EQ(hide->actionSheetStyle(), ActionSheetStyle::BlackTranslucent);
-    EXPECT_EQ(hide->tag(), CorvaneHideAppsController::kHideSheetTag);
+    EXPECT_EQ(hide->tag(), 64202);
 
     std::size_t before = darwinMark();
     press("Hide");
@@ -181,7 +183,7 @@ TEST_F(HidePageTest, HidingThenShowingKeepsTheWholeRecordAndTellsTilesThenTheCom
     EXPECT_EQ(show->buttonTitleAtIndex(0), "Show");
     EXPECT_EQ(show->buttonTitleAtIndex(1), "Cancel");
     EXPECT_EQ(show->destructiveButtonIndex(), 1);
-    EXPECT_EQ(show->tag(), CorvaneHideAppsController::kShowSheetTag);
+    EXPECT_EQ(show->tag(), 94208);
     press("Show");
     EXPECT_EQ(stored("HiddenApplications"), Value(Array{})) << "written, and empty";
     EXPECT_EQ(tile("Notes").alpha(), 1.0);
@@ -216,26 +218,140 @@ TEST_F(HidePageTest, AHiddenAppThatLeftTheCatalogueOrChangedSinceCanBeShownAgain
     press("Show");
     EXPECT_EQ(stored("HiddenApplications"), Value(Array{notesThen}));
 
-    // The current record of Notes counts as hidden by its name, but it is not the
-    // stored one: nothing is removed, the list is still written and both names posted.
+    // The current record of Notes is another record than the hidden one: its
+    // tile is not hidden, and hiding it adds it beside the old one.
     AppsCustomView* current = nullptr;
     for (const auto& t : page->appButtonsArray())
         if (t->appDictionary() == notesNow) current = t.get();
     ASSERT_TRUE(current);
+    EXPECT_FALSE(current->IsHidden());
     std::size_t before = darwinMark();
     Automation::tapView(*current);
     ASSERT_TRUE(sheet());
-    EXPECT_EQ(sheet()->title(), "Would you like to unhide Notes?");
-    press("Show");
-    EXPECT_EQ(stored("HiddenApplications"), Value(Array{notesThen}));
+    EXPECT_EQ(sheet()->title(), "Would you like to hide Notes?");
+    press("Hide");
+    EXPECT_EQ(stored("HiddenApplications"), Value(Array{notesThen, notesNow}));
     EXPECT_EQ(darwinSince(before), std::vector<std::string>{"zelt.corvanepro.relayout.screen"});
     EXPECT_EQ(hiddenReloads.size(), 2u);
 
-    // The stored record itself shows it again.
-    for (const auto& t : page->appButtonsArray())
-        if (t->appDictionary() == notesThen) Automation::tapView(*t);
+    // Each record shows again from its own tile.
+    for (const Value& record : {notesThen, notesNow}) {
+        for (const auto& t : page->appButtonsArray())
+            if (t->appDictionary() == record) Automation::tapView(*t);
+        ASSERT_TRUE(sheet());
+        EXPECT_EQ(sheet()->title(), "Would you like to unhide Notes?");
+        press("Show");
+    }
+    EXPECT_EQ(stored("HiddenApplications"), Value(Array{}));
+}
+
+TEST_F(HidePageTest, ApplicationsOfTheSameNameAreHiddenAndShownEachOnItsOwn) {
+    Value work = app("Clock", "com.example.work-clock");
+    Value home = app("Clock", "com.example.home-clock");
+    openLoaded({work, home});
+    auto tileOf = [&](const Value& record) -> AppsCustomView& {
+        for (const auto& t : page->appButtonsArray())
+            if (t->appDictionary() == record) return *t;
+        ADD_FAILURE() << "no tile";
+        return *page->appButtonsArray().front();
+    };
+    Automation::tapView(tileOf(work));
+    press("Hide");
+    EXPECT_EQ(tileOf(work).alpha(), 0.5);
+    EXPECT_EQ(tileOf(home).alpha(), 1.0) << "the other Clock is not hidden";
+
+    Automation::tapView(tileOf(home));
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->title(), "Would you like to hide Clock?");
+    press("Hide");
+    EXPECT_EQ(stored("HiddenApplications"), Value(Array{work, home}));
+
+    Automation::tapView(tileOf(work));
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->tag(), 94208);
+    press("Show");
+    EXPECT_EQ(stored("HiddenApplications"), Value(Array{home}));
+    EXPECT_EQ(tileOf(work).alpha(), 1.0);
+    EXPECT_EQ(tileOf(home).alpha(), 0.5);
+}
+
+TEST_F(HidePageTest, ShowRemovesEveryCopyOfTheRecord) {
+    Value mail = app("Mail", "com.apple.mobilemail");
+    Value notes = app("Notes", "com.apple.mobilenotes");
+    store("HiddenApplications", Value(Array{mail, notes, mail, mail}));
+    openLoaded({mail, notes});
+    tap("Mail");
+    press("Show");
+    EXPECT_EQ(stored("HiddenApplications"), Value(Array{notes}));
+    EXPECT_EQ(tile("Mail").alpha(), 1.0);
+}
+
+TEST_F(HidePageTest, ARecordWithoutANameIsNotOfferedButOneHiddenBeforeCanBeShown) {
+    Value nameless(Dictionary{{"BundleID", "com.example.nameless"}, {"IsFolder", false}});
+    Value numbered(Dictionary{{"AppName", Value(7)}, {"BundleID", "com.example.numbered"}, {"IsFolder", false}});
+    Value mail = app("Mail", "com.apple.mobilemail");
+    openLoaded({nameless, numbered, mail});
+    EXPECT_EQ(tileNames(), std::vector<std::string>{"Mail"});
+    root->popToRootViewControllerAnimated(false);
+
+    // Hidden before such records were kept out: its tile is there, counts as
+    // hidden, and showing it takes it out of the list and has the tile look again.
+    store("HiddenApplications", Value(Array{nameless}));
+    openLoaded({nameless, mail});
+    ASSERT_EQ(page->appButtonsArray().size(), 2u);
+    AppsCustomView& blank = tile("");
+    EXPECT_TRUE(blank.IsHidden());
+    Automation::tapView(blank);
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->tag(), 94208);
     press("Show");
     EXPECT_EQ(stored("HiddenApplications"), Value(Array{}));
+    EXPECT_EQ(blank.alpha(), 1.0);
+    EXPECT_EQ(hiddenReloads.back().substr(0, 9), "ReloadAll");
+}
+
+TEST_F(HidePageTest, ASecondCompletionBuildsTheGridAgainInPlaceOfTheFirst) {
+    Value mail = app("Mail", "com.apple.mobilemail");
+    openLoaded({mail, app("Notes", "com.apple.mobilenotes")});
+    auto first = page->appButtonsArray();
+    ASSERT_EQ(first.size(), 2u);
+
+    // The provider reports again, with an application more.
+    writeCatalogue({mail, app("Notes", "com.apple.mobilenotes"), app("Safari", "com.apple.mobilesafari")});
+    providerDone();
+    EXPECT_EQ(tileNames(), (std::vector<std::string>{"Mail", "Notes", "Safari"}));
+    auto tiles = tilesIn(*page->appScrollView());
+    ASSERT_EQ(tiles.size(), 3u) << "each tile once";
+    EXPECT_EQ(tiles.back()->frame(), (Rect{10 + 2 * 93, 10, 72, 92}));
+    EXPECT_EQ(page->appScrollView()->contentSize(), (Size{768, 10 + 165}));
+    for (const auto& old : first) {
+        EXPECT_FALSE(old->superview());
+        EXPECT_FALSE(old->owner()) << "the first grid's tiles let go of the page";
+    }
+    tap("Mail");
+    press("Hide");
+    EXPECT_EQ(stored("HiddenApplications"), Value(Array{mail}));
+}
+
+TEST_F(HidePageTest, RotatingWithASheetOpenClosesTheSheetWithThePage) {
+    openLoaded({app("Notes", "com.apple.mobilenotes")});
+    tap("Notes");
+    ASSERT_TRUE(sheet());
+    std::size_t before = darwinMark();
+    Application::shared().rotateTo(InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(root->viewControllers().size(), 1u);
+    EXPECT_FALSE(top()) << "no sheet is left over a page that is gone";
+    EXPECT_TRUE(stored("HiddenApplications").isAbsent());
+    EXPECT_TRUE(darwinSince(before).empty());
+
+    // The messages the page showed go with it too.
+    Application::shared().rotateTo(InterfaceOrientation::Portrait);
+    PreferenceStore::removeObjectForMyKey(std::string("FirstOpenHideApps"));
+    openLoaded({app("Notes", "com.apple.mobilenotes")});
+    ASSERT_TRUE(top());
+    EXPECT_EQ(top()->title(), "Warning");
+    Application::shared().rotateTo(InterfaceOrientation::LandscapeLeft);
+    EXPECT_FALSE(top());
 }
 
 TEST_F(HidePageTest, NoCatalogueShowsTheLoadingErrorThenTheOneTimeWarning) {

@@ -127,11 +127,19 @@ TEST_F(LaunchPageTest, EveryTapStoresTheIdentifierBeforeTheCompanionHearsOfIt) {
         // The companion deletes the key once it has launched the application.
         PreferenceStore::removeObjectForMyKey(std::string("LaunchThenDeleteAppID"));
     });
+    store("LaunchThenDeleteAppID", Value("com.example.earlier"));
     open();
     std::size_t before = darwinMark();
+    watchPosts();
     for (int i = 0; i < 2; ++i) {
         tap("Notes");
         RunLoop::main().runUntilIdle();
+    }
+    // At the moment of each post, not only when the companion hears it later.
+    ASSERT_EQ(posts.size(), 2u);
+    for (const auto& post : posts) {
+        EXPECT_EQ(post.name, "zelt.corvanepro.launch.hidden.app");
+        EXPECT_EQ(post["LaunchThenDeleteAppID"], Value("com.apple.mobilenotes"));
     }
     DarwinNotifyCenter::shared().removeObserver(this);
     EXPECT_EQ(darwinSince(before),

@@ -1,11 +1,15 @@
 // The custom passwords page: the entry prompt, loading the groups (reversed on
 // the first load), "Add New Password" and its checks, moves between groups with
-// the target rules, saving with the rebuilt "CustomPasswords", the prompts that
-// close with the Settings app, and the catalogue read once per operation.
+// the target rules, saving only what was moved with the rebuilt
+// "CustomPasswords", the prompts that close with the Settings app, and the
+// catalogue read once per operation.
 
 #include "settings/locked/LockedFixture.h"
 
 #include "settings/locked/CorvanePasswordCustom.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace corvane::testing {
 namespace {
@@ -309,24 +313,128 @@ TEST_F(PasswordCustomTest, KillAlertsClosesThePageOnlyForTheEntryPromptAndTheNoA
     EXPECT_FALSE(root->presentedViewController());
 }
 
-TEST_F(PasswordCustomTest, LookupsReadTheCatalogueOncePerOperation) {
-    // Built from one read; the file going away afterwards changes none of its answers.
-    Catalogue::Lookup lookup;
-    std::filesystem::remove(device.host(kCataloguePath));
-    auto mail = CorvanePasswordCustom::getAppDataFromID(std::string("com.apple.mobilemail"), lookup);
-    ASSERT_TRUE(mail);
-    EXPECT_EQ(*stringField(*mail, kAppName), "Mail");
-    EXPECT_FALSE(CorvanePasswordCustom::getAppDataFromID(std::string("com.gone"), lookup));
-    EXPECT_FALSE(CorvanePasswordCustom::getAppDataFromID(std::nullopt, lookup));
-    // Without a lookup, one read for the one identifier: no file, no record.
-    EXPECT_FALSE(CorvanePasswordCustom::getAppDataFromID(std::string("com.apple.mobilemail")));
+// Counts the times the catalogue file is opened, as the kernel reports them.
+class CatalogueOpens {
+public:
+    explicit CatalogueOpens(const std::string& hostPath) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) inotify_add_watch(fd_, hostPath.c_str(), IN_OPEN);
+    }
+    ~CatalogueOpens() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool watching() const { return fd_ >= 0; }
+    // The opens since the last call.
+    int take() {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) return count;
+            for (char* at = buffer; at < buffer + n;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if (event->mask & IN_OPEN) ++count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(PasswordCustomTest, TheCatalogueIsReadOnceForALoadAndNotAtAllForASave) {
+    storeLocks({lockEntry("com.apple.mobilemail", "1234"), lockEntry("com.apple.mobilenotes", "77"),
+                lockEntry("com.apple.mobilesafari", "77"), lockEntry("com.apple.mobileslideshow", "1234")},
+               {{"1234", "77"}});
+    CatalogueOpens opens(device.host(kCataloguePath));
+    ASSERT_TRUE(opens.watching());
+    openAndEnter();
+    EXPECT_EQ(groups(), (std::vector<std::string>{"+ Add New Password", "77: Notes Safari", "1234: Mail Photos"}));
+    EXPECT_EQ(opens.take(), 1) << "four lookups, one read";
+
+    ASSERT_TRUE(Automation::moveTableRow("Mail", {1, 0}));
+    ASSERT_TRUE(Automation::tapBarButton("Save"));
+    Automation::wait(0.1);
+    EXPECT_EQ(passwordsOf()[0], "com.apple.mobilemail/77");
+    EXPECT_EQ(opens.take(), 0) << "a save needs no record";
+
+    // A single lookup reads the file for itself; the reverse helper keeps none.
+    EXPECT_TRUE(CorvanePasswordCustom::getAppDataFromID(std::string("com.apple.mobilemail")));
+    EXPECT_EQ(opens.take(), 1);
+    EXPECT_FALSE(CorvanePasswordCustom::getAppDataFromID(std::nullopt));
+    EXPECT_EQ(opens.take(), 0);
     EXPECT_EQ(CorvanePasswordCustom::reverseArray(std::vector<std::string>{"a", "b", "c"}),
               (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_FALSE(CorvanePasswordCustom::reverseArray(std::nullopt));
+}
 
-    // The first record of an identifier is the one kept.
-    Catalogue::Lookup twice(Array{appRecord("First", "com.same"), appRecord("Second", "com.same")});
-    EXPECT_EQ(*stringField(*twice.recordForBundleID("com.same"), kAppName), "First");
+TEST_F(PasswordCustomTest, ASaveWithoutMovesKeepsEveryPasswordOfAnApplicationLockedTwice) {
+    // Photos has its own password and is locked a second time with the
+    // universal one (through its folder): it shows in both groups.
+    storeLocks({lockEntry("com.apple.mobileslideshow", "5555"), lockEntry("com.apple.mobilemail", "1234"),
+                lockEntry("com.apple.mobileslideshow", "1234")},
+               {{"1234", "5555"}});
+    openAndEnter();
+    ASSERT_EQ(groups(), (std::vector<std::string>{"+ Add New Password", "5555: Photos", "1234: Mail Photos"}));
+    watchPosts();
+    ASSERT_TRUE(Automation::tapBarButton("Save"));
+    Automation::wait(0.1);
+    EXPECT_EQ(passwordsOf(), (std::vector<std::string>{"com.apple.mobileslideshow/5555", "com.apple.mobilemail/1234",
+                                                        "com.apple.mobileslideshow/1234"}));
+    EXPECT_EQ(strings("CustomPasswords"), (std::vector<std::string>{"1234", "5555"}));
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].name, "zelt.corvanepro.reload.passwords");
+    EXPECT_EQ(posts[0]["CustomPasswords"], Value(Array{"1234", "5555"})) << "written before the post";
+
+    // Moved, the application takes its new group's password on every entry.
+    openAndEnter();
+    ASSERT_EQ(groups(), (std::vector<std::string>{"+ Add New Password", "5555: Photos", "1234: Mail Photos"}));
+    ASSERT_TRUE(Automation::moveTableRow("Mail", {1, 0}));
+    page->moveRowAtIndexPath(*page->homeTable(), {1, 1}, {2, 0}); // Photos out of 5555
+    EXPECT_EQ(groups(), (std::vector<std::string>{"+ Add New Password", "5555: Mail", "1234: Photos Photos"}));
+    posts.clear();
+    ASSERT_TRUE(Automation::tapBarButton("Save"));
+    Automation::wait(0.1);
+    EXPECT_EQ(passwordsOf(), (std::vector<std::string>{"com.apple.mobileslideshow/1234", "com.apple.mobilemail/5555",
+                                                        "com.apple.mobileslideshow/1234"}));
+    EXPECT_EQ(strings("CustomPasswords"), (std::vector<std::string>{"1234", "5555"}));
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0]["Identifiers"], stored("Identifiers")) << "the entries are written before the post";
+}
+
+TEST_F(PasswordCustomTest, AMovedApplicationTakesTheNewPasswordOnEveryEntry) {
+    storeLocks({lockEntry("com.apple.mobilemail", "1234"), lockEntry("com.apple.mobilenotes", "77"),
+                lockEntry("com.apple.mobilemail", "1234")},
+               {{"1234", "77"}});
+    openAndEnter();
+    ASSERT_EQ(groups(), (std::vector<std::string>{"+ Add New Password", "77: Notes", "1234: Mail"}));
+    ASSERT_TRUE(Automation::moveTableRow("Mail", {1, 0}));
+    ASSERT_TRUE(Automation::tapBarButton("Save"));
+    Automation::wait(0.1);
+    EXPECT_EQ(passwordsOf(), (std::vector<std::string>{"com.apple.mobilemail/77", "com.apple.mobilenotes/77",
+                                                        "com.apple.mobilemail/77"}));
+}
+
+TEST_F(PasswordCustomTest, CreatingAPasswordKeepsTheMovesNotYetSaved) {
+    storeLocks({lockEntry("com.apple.mobilemail", "1234"), lockEntry("com.apple.mobileslideshow", "1234"),
+                lockEntry("com.apple.mobilenotes", "77")},
+               {{"1234", "77"}});
+    openAndEnter();
+    ASSERT_EQ(groups(), (std::vector<std::string>{"+ Add New Password", "77: Notes", "1234: Mail Photos"}));
+    ASSERT_TRUE(Automation::moveTableRow("Photos", {1, 1}));
+    ASSERT_EQ(groups(), (std::vector<std::string>{"+ Add New Password", "77: Notes Photos", "1234: Mail"}));
+
+    createPassword("555");
+    Automation::wait(0.2);
+    EXPECT_EQ(groups(), (std::vector<std::string>{"+ Add New Password", "555:", "77: Notes Photos", "1234: Mail"}))
+        << "Photos stays where the owner put it";
+    // The new group takes moves like any other, and Save stores them all.
+    ASSERT_TRUE(Automation::moveTableRow("Mail", {1, 0}));
+    ASSERT_TRUE(Automation::tapBarButton("Save"));
+    Automation::wait(0.1);
+    EXPECT_EQ(passwordsOf(), (std::vector<std::string>{"com.apple.mobilemail/555", "com.apple.mobileslideshow/77",
+                                                        "com.apple.mobilenotes/77"}));
+    EXPECT_EQ(strings("CustomPasswords"), (std::vector<std::string>{"1234", "555", "77"}));
 }
 
 } // namespace

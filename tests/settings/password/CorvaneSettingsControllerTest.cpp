@@ -53,9 +53,21 @@ TEST_F(CorvaneSettingsControllerTest, EachSwitchShowsAndStoresItsKeyInTheSameSen
         EXPECT_EQ(preferences(), expected) << "one key, a boolean";
     }
     EXPECT_EQ(darwinCount(kTurnOffDelay), 0u) << "switching delayed locking on posts nothing";
+}
+
+TEST_F(CorvaneSettingsControllerTest, SwitchingDelayedLockingOffIsPostedBeforeItIsWritten) {
+    writePreferences({{"DelayLock", true}});
+    push();
+    watchPosts();
     ASSERT_TRUE(Automation::setSwitch("DelayLock", false));
-    EXPECT_EQ(darwinCount(kTurnOffDelay), 1u);
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].name, "zelt.corvanepro.turn.off.delay");
+    EXPECT_EQ(posts[0]["DelayLock"], Value(true)) << "the companion hears of it while the file still says on";
     EXPECT_EQ(preferences()["DelayLock"], Value(false));
+
+    ASSERT_TRUE(Automation::setSwitch("DelayLock", true));
+    EXPECT_EQ(posts.size(), 1u) << "switching it on posts nothing";
+    EXPECT_EQ(preferences()["DelayLock"], Value(true));
 }
 
 TEST_F(CorvaneSettingsControllerTest, RowsOfOtherIdentifiersReadOffAndStoreNothing) {

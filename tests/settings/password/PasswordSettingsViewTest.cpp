@@ -143,8 +143,14 @@ TEST_F(PasswordSettingsViewTest, PasswordChangeRekeysInOneMergeBehindTheOverlayT
     EXPECT_EQ(page->loadingHud()->frame(), (platform::Rect{60, 100, 200, 160}));
     EXPECT_FALSE(page->editingField()) << "the keyboard goes away first";
     EXPECT_EQ(stored("UniversalPassword"), Value("1234"));
+    watchPosts();
     Automation::wait(0.1);
 
+    // The companion is told after the merge, at the moment of the post.
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].name, "zelt.corvanepro.reload.passwords");
+    EXPECT_EQ(posts[0]["UniversalPassword"], Value("5678"));
+    EXPECT_EQ(posts[0]["CustomPasswords"], Value(Array{"77", "5678"}));
     EXPECT_EQ(stored("UniversalPassword"), Value("5678"));
     EXPECT_EQ(stored("Identifiers"), Value(Array{entry("com.apple.mobileslideshow", Value("5678")),
                                                  entry("com.apple.Maps", Value("77")),

@@ -79,7 +79,7 @@ protected:
 
 TEST_F(HomePageTest, EveryRowIsThereAndTheSwitchesShowAndStoreTheirKeys) {
     openHome({{"LockWiggle", true}, {"EnableOnPhone", true}});
-    EXPECT_EQ(rowLabels(*page), kHomePageRows);
+    EXPECT_EQ(homePageRows(*page), kHomePageRows);
     EXPECT_FALSE(Automation::topPrompt());
 
     struct Case {
@@ -177,6 +177,7 @@ TEST_F(HomePageTest, TypeChangeRekeysEverythingInOneGoWithThePromptsOfEachStep) 
     EXPECT_EQ(fresh->textFieldAtIndex(0)->keyboardType(), platform::KeyboardType::Default) << "the new type's keyboard";
     EXPECT_EQ(fresh->textFieldAtIndex(0)->placeholder(), "Enter New Password");
     type("ab");
+    watchPosts();
     press("Enter");
 
     EXPECT_FALSE(Automation::topPrompt());
@@ -185,7 +186,13 @@ TEST_F(HomePageTest, TypeChangeRekeysEverythingInOneGoWithThePromptsOfEachStep) 
     EXPECT_EQ(stored("CustomPasswords"), Value(Array{"ab"}));
     EXPECT_EQ(stored("Identifiers"), Value(Array{entry("com.apple.mobileslideshow", "ab"), entry("com.apple.Maps", "ab")}));
     EXPECT_FALSE(shows("NumberPassword"));
-    EXPECT_TRUE(platform::DarwinNotifyCenter::shared().history().empty());
+    // The home-screen companion is told once everything is rewritten.
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].name, "zelt.corvanepro.reload.passwords");
+    EXPECT_EQ(posts[0]["UniversalPassword"], Value("ab"));
+    EXPECT_EQ(posts[0]["ShowNumbers"], Value(false));
+    EXPECT_EQ(posts[0]["CustomPasswords"], Value(Array{"ab"}));
+    EXPECT_EQ(posts[0]["Identifiers"], Value(Array{entry("com.apple.mobileslideshow", "ab"), entry("com.apple.Maps", "ab")}));
 
     // And back: the message and keyboards follow the stored type.
     ASSERT_TRUE(Automation::setSwitch("NumberPassword", true));
@@ -294,9 +301,16 @@ TEST_F(HomePageTest, LockAllWritesOneEntryPerRecordInCatalogueOrderBehindTheOver
     EXPECT_EQ(page->lockHud()->text(), "Locking All Applications...");
     EXPECT_EQ(page->lockHud()->frame(), (platform::Rect{136, 350, 200, 160}));
     EXPECT_FALSE(page->isTableEnabled());
+    watchPosts();
     Automation::wait(0.49);
     EXPECT_EQ(stored("Identifiers").asArray()->size(), 2u) << "nothing before the overlay had its half second";
     Automation::wait(0.01);
+    // Everything is written before the first name is posted.
+    ASSERT_EQ(posts.size(), 2u);
+    for (const auto& post : posts) {
+        EXPECT_EQ(post["Identifiers"].asArray()->size(), 4u) << post.name;
+        EXPECT_EQ(post["TempUnlock"], Value(false)) << post.name;
+    }
     EXPECT_EQ(stored("Identifiers"),
               Value(Array{entry("com.zoo", "1234"), entry("folder.games", "1234", true),
                           entry("com.apple.mobilenotes", "1234"), entry("com.alpha", "1234")}))
@@ -319,7 +333,14 @@ TEST_F(HomePageTest, UnlockAllEmptiesTheEntriesAndKeepsOnlyTheUniversalPassword)
     press("Unlock All");
     ASSERT_TRUE(page->unlockHud());
     EXPECT_EQ(page->unlockHud()->text(), "Unlocking All Applications...");
+    watchPosts();
     Automation::wait(0.5);
+    // The empty "Identifiers" and the rest are written before the first post.
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].name, "zelt.corvanepro.reload.locked.icons");
+    EXPECT_EQ(posts[0]["Identifiers"], Value(Array{}));
+    EXPECT_EQ(posts[0]["CustomPasswords"], Value(Array{"1234"}));
+    EXPECT_EQ(posts[0]["TempUnlock"], Value(true));
     EXPECT_EQ(stored("Identifiers"), Value(Array{}));
     EXPECT_EQ(stored("CustomPasswords"), Value(Array{"1234"}));
     EXPECT_EQ(stored("TempUnlock"), Value(true));
@@ -349,17 +370,54 @@ TEST_F(HomePageTest, WithoutTheCatalogueLockAllDoesNothingAndUnlockAllStillEmpti
     EXPECT_EQ(darwinSince(0), (std::vector<std::string>{kReloadLockedIcons, kReloadPhotoCamera}));
 }
 
-TEST_F(HomePageTest, LockAllLocksNothingWithAPasswordOfAnotherType) {
+TEST_F(HomePageTest, LockAllLocksNothingWithAPasswordOfAnotherTypeAndSaysSo) {
     writeCatalogue({app("Photos", "com.apple.mobileslideshow")});
-    openHome({{"UniversalPassword", Value(Array{"1234"})}});
-    Dictionary before = preferences();
-    Automation::tapRow("Lock All");
-    press("Lock All");
-    Automation::wait(0.5);
-    EXPECT_EQ(preferences(), before);
-    EXPECT_TRUE(darwinSince(0).empty());
-    ASSERT_TRUE(topAlert()) << "the owner asked for a lock that cannot be made";
-    EXPECT_EQ(topAlert()->title(), "Save Error!");
+    for (const Value& universal : {Value(Array{"1234"}), Value(true)}) {
+        SCOPED_TRACE(universal.description());
+        openHome({{"UniversalPassword", universal}});
+        Dictionary before = preferences();
+        std::size_t mark = platform::DarwinNotifyCenter::shared().history().size();
+        Automation::tapRow("Lock All");
+        press("Lock All");
+        Automation::wait(0.5);
+        EXPECT_EQ(preferences(), before);
+        EXPECT_TRUE(darwinSince(mark).empty());
+        ASSERT_TRUE(topAlert()) << "the owner asked for a lock that cannot be made";
+        EXPECT_EQ(topAlert()->title(), "Password Error!");
+        EXPECT_EQ(topAlert()->message(),
+                  "The stored password is not one the applications can be locked with, so nothing was locked.");
+        EXPECT_EQ(topAlert()->buttonTitles(), std::vector<std::string>{"Dismiss"});
+        press("Dismiss");
+        root->popToRootViewControllerAnimated(false);
+    }
+}
+
+TEST_F(HomePageTest, LockAllOverACatalogueThatGivesNoRecordsUnlocksNothing) {
+    writeCatalogue({app("Photos", "com.apple.mobileslideshow"), app("Notes", "com.apple.mobilenotes")});
+    const std::string whole = device.readHostFile(kCataloguePath);
+    const std::string cases[] = {whole.substr(0, whole.size() / 2), "",
+                                 "<plist><dict><key>ApplicationData</key><array/></dict></plist>"};
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes);
+        openHome();
+        device.writeHostFile(kCataloguePath, bytes);
+        Dictionary before = preferences();
+        std::size_t mark = platform::DarwinNotifyCenter::shared().history().size();
+        Automation::tapRow("Lock All");
+        press("Lock All");
+        Automation::wait(0.5);
+        EXPECT_EQ(preferences(), before) << "the lock entries stay as they were";
+        EXPECT_TRUE(darwinSince(mark).empty());
+        ASSERT_TRUE(topAlert());
+        EXPECT_EQ(topAlert()->title(), "Loading Error");
+        EXPECT_EQ(topAlert()->message(),
+                  "The list of applications could not be read, so nothing was locked. Please try again.");
+        EXPECT_EQ(topAlert()->buttonTitles(), std::vector<std::string>{"Dismiss"});
+        press("Dismiss");
+        EXPECT_FALSE(page->lockHud());
+        EXPECT_TRUE(page->isTableEnabled());
+        root->popToRootViewControllerAnimated(false);
+    }
 }
 
 TEST_F(HomePageTest, CancelOnTheSheetsDoesNothing) {

@@ -117,7 +117,7 @@ TEST_F(RootStartupTest, SecondOpeningWritesNothing) {
     EXPECT_FALSE(platform::FileManager::fileExists(kEnableFlagPath));
     EXPECT_FALSE(page->loadingOverlay());
     EXPECT_EQ(darwinCount(kGrabInfo), 0u);
-    EXPECT_EQ(rowLabels(*page), kHomePageRows);
+    EXPECT_EQ(homePageRows(*page), kHomePageRows);
 }
 
 TEST_F(RootStartupTest, OpeningWithoutPasswordWritesLockSelfAndLaunchButtonAgain) {
@@ -205,7 +205,7 @@ TEST_F(RootStartupTest, UpdateHomePageSwitchesOnlyOnceAPasswordIsStored) {
     PreferenceStore::writeDictToSave(Dictionary{{"UniversalPassword", "1234"}, {"SafetyWord", "blue"}});
     page->navigationItem().title = "";
     platform::NotificationCenter::defaultCenter().postNotification(kUpdateHomePage);
-    EXPECT_EQ(rowLabels(*page), kHomePageRows);
+    EXPECT_EQ(homePageRows(*page), kHomePageRows);
     EXPECT_EQ(page->navigationItem().title, "Corvane Lite");
     auto alert = topAlert();
     ASSERT_TRUE(alert);

@@ -25,12 +25,35 @@
 
 namespace corvane::testing {
 
-// The home page's rows in order, groups left out.
-inline const std::vector<std::string> kHomePageRows = {
-    "Enable Corvane",     "Ask for Password",   "Enable on Phone",    "Lock Icons",         "Lock Deletion",
-    "Fast Lock",          "All Applications",   "All Locked Applications", "Custom Passwords", "Hide Applications",
-    "Launch Hidden Apps", "Lock All",           "Unlock All",         "Other Settings",     "Numeric Password",
-    "Change Password",    "Change Safety Word", "Show Password"};
+// The home page's rows as the home page serves them: each switch by its getter
+// and setter, each action by its operation, each link by the page it opens,
+// with the row identifier where the page looks a row up by it. Labels, groups
+// and order are the bundle's own choice, so they are left out and the rows
+// sorted.
+inline const std::vector<std::string> kHomePageRows = [] {
+    std::vector<std::string> rows = {
+        "getDylibSettings: corvaneDylib:specifier:",
+        "getLockSettings: lockSettings:specifier:",
+        "getPhoneStatus: phoneStatus:specifier:",
+        "getSettingsStatus: willSetSettings:specifier: #LockIcon",
+        "getSettingsStatus: willSetSettings:specifier: #LockDeletion",
+        "getPasswordType: setPasswordType:specifier: #NumberPassword",
+        "getFastSettings: corvaneFast:specifier: #FastLockSetting",
+        "lockAllApps",
+        "unlockAllApps",
+        "changePassword",
+        "changeSafetyWord",
+        "forgotPassword",
+        "-> CorvaneAllAppsController",
+        "-> CorvaneCustomLockedSetupController",
+        "-> CorvanePasswordCustom",
+        "-> CorvaneSettingsController",
+        "-> CorvaneHideAppsController",
+        "-> CorvaneShowAndLaunchHiddenApps",
+    };
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}();
 
 class SettingsTest : public DeviceTest {
 protected:
@@ -60,6 +83,23 @@ protected:
     std::shared_ptr<platform::AlertView> topAlert() {
         return std::dynamic_pointer_cast<platform::AlertView>(platform::Automation::topPrompt());
     }
+    // The rows of a list in the form of kHomePageRows, sorted.
+    std::vector<std::string> homePageRows(platform::ListController& page) {
+        std::vector<std::string> rows;
+        for (const auto& spec : page.specifiers()) {
+            if (spec->cellType() == platform::CellType::Group) continue;
+            std::string row;
+            if (!spec->getter().empty()) row = spec->getter() + " " + spec->setter();
+            else if (!spec->action().empty()) row = spec->action();
+            else row = "-> " + (spec->paneClass().empty() ? spec->detailClass() : spec->paneClass());
+            static const char* const kLookedUp[] = {"LockIcon", "LockDeletion", "NumberPassword", "FastLockSetting"};
+            for (const char* id : kLookedUp)
+                if (spec->identifier() == id) row += std::string(" #") + id;
+            rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
     std::vector<std::string> rowLabels(platform::ListController& page) {
         std::vector<std::string> labels;
         for (const auto& spec : page.specifiers())
@@ -76,6 +116,25 @@ protected:
         const auto& history = platform::DarwinNotifyCenter::shared().history();
         return static_cast<std::size_t>(std::count(history.begin(), history.end(), name));
     }
+
+    // What the preference file held at the moment of each system-wide post,
+    // from now on: the order of a store change and its post, which delivery
+    // (later, from the run loop) cannot show.
+    struct Post {
+        std::string name;
+        platform::Dictionary preferences;
+        // The stored value of a key at that moment, or absent.
+        platform::Value operator[](const char* key) const {
+            auto it = preferences.find(key);
+            return it == preferences.end() ? platform::Value() : it->second;
+        }
+    };
+    void watchPosts() {
+        platform::DarwinNotifyCenter::shared().setPostWatcher(
+            [this](const std::string& name) { posts.push_back(Post{name, PreferenceStore::readAll()}); });
+    }
+    ~SettingsTest() override { platform::DarwinNotifyCenter::shared().setPostWatcher(nullptr); }
+    std::vector<Post> posts;
 
     platform::AppContext settingsApp{"Settings"};
     platform::AppContext::Scope scope;

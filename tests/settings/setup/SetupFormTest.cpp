@@ -141,7 +141,7 @@ TEST_F(SetupFormTest, SavingStoresExactlyThreeKeysThenClosesAndSwitchesTheRootPa
     EXPECT_EQ(reloadsBeforeUpdate, 1u) << "the companion hears of the new password before the root page switches";
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_FALSE(form->loadingHud());
-    EXPECT_EQ(rowLabels(*rootPage), kHomePageRows);
+    EXPECT_EQ(homePageRows(*rootPage), kHomePageRows);
     ASSERT_TRUE(topAlert());
     EXPECT_EQ(topAlert()->title(), "Enable Corvane Switch");
 }
