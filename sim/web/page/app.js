@@ -32,13 +32,20 @@ async function postJson(path, body) {
   return { status: response.status, answer };
 }
 
+// The driver names the command in most of its failures ("return: no row is
+// being edited"); the line goes in front only where it does not.
+function failureText(line, error) {
+  const word = line.trim().split(/\s+/)[0];
+  return error.startsWith(word + ': ') ? error : line + ': ' + error;
+}
+
 // Commands go one after the other, in the order the person made them.
 function send(line) {
   queue = queue.then(async () => {
     try {
       const { answer } = await postJson('/api/command', { line });
       if (answer.ok) showStatus(line + (answer.output ? '  →  ' + answer.output.trim() : ''), false);
-      else showStatus(line + ': ' + answer.error, true);
+      else showStatus(failureText(line, answer.error), true);
     } catch (e) {
       showStatus(line + ': the device does not answer', true);
     }
