@@ -103,8 +103,8 @@ protected:
         std::string out;
         for (const auto& c : t.subviews()) {
             if (!dynamic_cast<ImageView*>(c.get()) || c->isHidden()) continue;
-            if (c->tag() == AppsCustomView::kLockBadgeTag) out += "[locked]";
-            else if (c->tag() == AppsCustomView::kCustomBadgeTag) out += "[custom]";
+            if (c->tag() == 11332) out += "[locked]";
+            else if (c->tag() == 57701) out += "[custom]";
             else out += "[warning]";
         }
         return out;
@@ -294,7 +294,7 @@ TEST_F(AppsCustomViewTest, UnlockHidesBadgesAndRelockShowsTheLockButNeverTheCust
     post("ReloadAppLockedOrNot", Value("Mail"));
     post("ReloadAppLockedOrNot", Value("Mail"));
     EXPECT_EQ(badges(*fresh), "[locked]");
-    EXPECT_EQ(fresh->subviews().back()->tag(), AppsCustomView::kLockBadgeTag);
+    EXPECT_EQ(fresh->subviews().back()->tag(), 11332);
     EXPECT_EQ(fresh->subviews().size(), 3u);
 }
 

@@ -88,7 +88,7 @@ protected:
     }
     static bool showsLock(AppsCustomView& t) {
         for (const auto& c : t.subviews())
-            if (c->tag() == AppsCustomView::kLockBadgeTag && !c->isHidden()) return true;
+            if (c->tag() == 11332 && !c->isHidden()) return true;
         return false;
     }
     std::shared_ptr<PromptView> top() { return Application::shared().topPrompt(); }

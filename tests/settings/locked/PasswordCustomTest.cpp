@@ -366,6 +366,13 @@ TEST_F(PasswordCustomTest, TheCatalogueIsReadOnceForALoadAndNotAtAllForASave) {
     EXPECT_EQ(CorvanePasswordCustom::reverseArray(std::vector<std::string>{"a", "b", "c"}),
               (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_FALSE(CorvanePasswordCustom::reverseArray(std::nullopt));
+
+    // The first record of an identifier is the one a lookup finds; without
+    // the file there is none.
+    Catalogue::Lookup twice(Array{appRecord("First", "com.same"), appRecord("Second", "com.same")});
+    EXPECT_EQ(*stringField(*twice.recordForBundleID("com.same"), kAppName), "First");
+    std::filesystem::remove(device.host(kCataloguePath));
+    EXPECT_FALSE(CorvanePasswordCustom::getAppDataFromID(std::string("com.apple.mobilemail")));
 }
 
 TEST_F(PasswordCustomTest, ASaveWithoutMovesKeepsEveryPasswordOfAnApplicationLockedTwice) {
