@@ -216,6 +216,8 @@ TEST_F(GuardFlowTest, LockedPickerInAPopoverIsRefused) {
 TEST_F(GuardFlowTest, CameraPageSwipeIsOffWhilePhotosIsLocked) {
     settings({kPhotos});
     run("app Camera\n");
+    EXPECT_TRUE(shows("app: Camera"));
+    EXPECT_TRUE(shows("page: Camera")) << "the Camera page has its title";
     EXPECT_TRUE(shows("swipe: off"));
     EXPECT_EQ(run("swipe\n"), "the swipe does nothing: the page does not allow it\n");
     EXPECT_FALSE(showsPrefix("presented:"));
