@@ -55,12 +55,12 @@ std::string typedText(AlertView& alert) {
     return field ? field->text() : std::string();
 }
 
-// Gives every lock entry of each application the owner moved the password of
-// the group it was moved to last, writes "Identifiers", rebuilds
-// "CustomPasswords" and tells the companion. An application that was not moved
-// keeps its entries as they are: one locked twice shows in the group of each of
-// its passwords, and neither group may overwrite the other's. Runs on copies,
-// so that a save the owner asked for ends even when the page has gone.
+// Gives each application the owner moved the password of the group it was
+// moved to last, on every one of its lock entries, and writes "Identifiers".
+// An application that was not moved keeps its entries as they are: one locked
+// twice shows in the group of each of its passwords, and neither group may
+// overwrite the other's. Runs on copies, so that a save the owner asked for
+// ends even when the page has gone.
 void saveMoves(const CorvanePasswordCustom::Moves& moves) {
     Array identifiers;
     Value storedIdentifiers = stored("Identifiers");
@@ -271,9 +271,11 @@ void CorvanePasswordCustom::loadAppsAndPassForTable(const std::optional<std::str
 
     // A group added while the owner is editing joins the groups as they stand
     // on the page: the moves not yet saved stay where the owner put them.
-    std::vector<Group> working;
-    if (object) working.swap(customArray_);
-    else moves_.clear();
+    std::unordered_map<std::string, Group> working;
+    if (object)
+        for (Group& group : customArray_) working.try_emplace(group.password, std::move(group));
+    else
+        moves_.clear();
     customArray_.clear();
     customPassArray_ = storedStrings("CustomPasswords");
     if (!object) customPassArray_ = *reverseArray(customPassArray_);
@@ -291,9 +293,8 @@ void CorvanePasswordCustom::loadAppsAndPassForTable(const std::optional<std::str
     std::optional<Catalogue::Lookup> catalogue;
 
     for (const std::string& password : customPassArray_) {
-        auto kept = std::find_if(working.begin(), working.end(), [&](const Group& g) { return g.password == password; });
-        if (kept != working.end()) {
-            customArray_.push_back(std::move(*kept));
+        if (auto kept = working.find(password); kept != working.end()) {
+            customArray_.push_back(std::move(kept->second));
             working.erase(kept);
             continue;
         }
