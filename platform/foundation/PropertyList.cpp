@@ -5,7 +5,9 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/XmlPropertyList.h"
 
+#include <bit>
 #include <cctype>
+#include <limits>
 #include <cerrno>
 #include <cstdint>
 #include <dirent.h>
@@ -52,10 +54,19 @@ struct Survey {
             else if (!XmlPropertyList::canCarry(*v.asDate())) xml = false;
             return;
         }
+        case Value::Kind::Real:
+            // XML's "nan" reads back as the one quiet NaN: any other keeps its
+            // sign and payload in the binary form only.
+            if (std::isnan(*v.asReal()) &&
+                std::bit_cast<std::uint64_t>(*v.asReal()) != std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN()))
+                xml = false;
+            return;
         case Value::Kind::Opaque: {
             const Opaque& o = *v.asOpaque();
             if (o.form != Opaque::Form::Binary) {
-                binary = false;
+                // An XML integer beyond 64 bits goes into the binary form as a
+                // 16-byte integer; other kept text only XML carries.
+                if (o.form != Opaque::Form::XmlInteger || !BinaryPropertyList::wideInteger(o.bytes)) binary = false;
                 if (o.bytes.find('\0') != std::string::npos) writable = false;
             } else {
                 xml = false;
