@@ -460,6 +460,61 @@ print("ok" if d == want else repr(d))
     EXPECT_EQ(check.output, "ok\n");
 }
 
+// When a kept value and a new one need different things of the form, the form
+// that carries both is written: XML integers beyond 64 bits go into the binary
+// form as 16-byte integers, and a NaN keeps its sign and payload there. Where
+// no form carries both, nothing is written and the merge says so.
+TEST_F(PropertyListExactTest, TheFormThatCarriesKeptAndNewValuesIsWritten) {
+    CORVANE_REQUIRE_PYTHON();
+    auto xml = [](const std::string& entries) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + entries + "</dict>\n</plist>\n";
+    };
+    device.writeHostFile("/wide.plist", xml("<key>Big</key><integer>18446744073709551615</integer>\n"
+                                            "<key>Edge</key><integer>9223372036854775808</integer>\n"
+                                            "<key>Low</key><integer>-170141183460469231731687303715884105728</integer>\n"
+                                            "<key>Plain</key><integer>7</integer>\n"));
+    ASSERT_TRUE(mergeDictionaryFile("/wide.plist", Dictionary{{"Name", "\xEF\xBF\xBF"}, {"Control", "a\x01"}}));
+    EXPECT_EQ(device.readHostFile("/wide.plist").rfind("bplist00", 0), 0u);
+
+    const std::string huge = xml("<key>Huge</key><integer>170141183460469231731687303715884105728</integer>\n");
+    device.writeHostFile("/huge.plist", huge);
+    EXPECT_FALSE(mergeDictionaryFile("/huge.plist", Dictionary{{"Name", "\xEF\xBF\xBF"}})) << "beyond 128 bits";
+    EXPECT_EQ(device.readHostFile("/huge.plist"), huge);
+    EXPECT_TRUE(mergeDictionaryFile("/huge.plist", Dictionary{{"Name", "plain"}})) << "XML alone still carries it";
+
+    auto made = runPython(device.root(), R"(
+import plistlib, struct, sys
+bits = lambda b: struct.unpack(">d", struct.pack(">Q", b))[0]
+d = {"Quiet": bits(0x7FF8000000000000), "Payload": bits(0x7FF8000000000001), "Negative": bits(0xFFF8000000000000)}
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump(d, f, fmt=plistlib.FMT_BINARY)
+)",
+                          {device.host("/nan.plist")});
+    ASSERT_EQ(made.status, 0) << made.output;
+    ASSERT_TRUE(mergeDictionaryFile("/nan.plist", Dictionary{{"Added", true}}));
+    auto quiet = readDictionaryFile("/nan.plist");
+    ASSERT_TRUE(quiet);
+    (*quiet).erase("Payload");
+    (*quiet).erase("Negative");
+    ASSERT_TRUE(writePropertyListFile("/quiet.plist", *quiet));
+    EXPECT_EQ(device.readHostFile("/quiet.plist").rfind("<?xml", 0), 0u) << "the one quiet NaN is XML's \"nan\"";
+
+    auto check = runPython(device.root(), R"(
+import plistlib, struct, sys
+bits = lambda v: "%x" % struct.unpack(">Q", struct.pack(">d", v))[0]
+w = plistlib.load(open(sys.argv[1], "rb"))
+n = plistlib.load(open(sys.argv[2], "rb"))
+q = plistlib.load(open(sys.argv[3], "rb"))
+print(w["Big"] == 2**64 - 1, w["Edge"] == 2**63, w["Low"] == -2**127, w["Plain"] == 7, w["Name"] == "\uffff",
+      w["Control"] == "a\x01")
+print(bits(n["Quiet"]), bits(n["Payload"]), bits(n["Negative"]), n["Added"], bits(q["Quiet"]))
+)",
+                           {device.host("/wide.plist"), device.host("/nan.plist"), device.host("/quiet.plist")});
+    ASSERT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output, "True True True True True True\n7ff8000000000000 7ff8000000000001 fff8000000000000 True "
+                            "7ff8000000000000\n");
+}
+
 TEST_F(PropertyListExactTest, LibplistReadsWhatWeWriteInBothForms) {
     Dictionary value{{"Identifiers", Array{Dictionary{{"BundleID", "com.apple.camera"}, {"Password", "1234"}, {"IsFolder", false}}}},
                      {"Negative", -5}, {"Real", 0.25}, {"Text", "h\xC3\xA9llo \xF0\x9F\x98\x80"}, {"Data", Data{{1, 2}}},
