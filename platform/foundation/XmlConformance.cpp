@@ -230,37 +230,55 @@ private:
         return through("?>");
     }
 
-    // A document type declaration: its name and external identifier are let
-    // be; an internal subset is refused unless it is empty, since entity
-    // declarations are what no peer writes and every other declaration there
-    // is one this reader would have to honour.
+    // A document type declaration: a name and an optional external identifier,
+    // which are let be; an internal subset is refused unless it is empty, since
+    // entity declarations are what no peer writes and every other declaration
+    // there is one this reader would have to honour.
     bool documentType() {
         if (!tag()) return false;
         p_ += 9;
-        if (!skipSpace()) return false;
-        while (p_ < end_) {
-            const char c = *p_;
-            if (c == '>') {
-                ++p_;
-                return true;
-            }
-            if (c == '"' || c == '\'') {
-                ++p_;
-                if (!through(std::string_view(&c, 1))) return false;
-                continue;
-            }
-            if (c == '[') {
-                ++p_;
-                skipSpace();
-                if (p_ == end_ || *p_ != ']') return false;
-                ++p_;
-                skipSpace();
-                continue;
-            }
-            if (c == '<' || !allowedRun(p_, p_ + 1)) return false;
-            ++p_;
+        if (!skipSpace() || name().empty()) return false;
+        bool spaced = skipSpace();
+        const bool isPublic = at("PUBLIC");
+        if (isPublic || at("SYSTEM")) {
+            if (!spaced) return false;
+            p_ += 6;
+            if (!skipSpace()) return false;
+            if (isPublic && (!literal(true) || !skipSpace())) return false;
+            if (!literal(false)) return false;
+            skipSpace();
         }
-        return false;
+        if (p_ < end_ && *p_ == '[') {
+            ++p_;
+            skipSpace();
+            if (p_ == end_ || *p_ != ']') return false;
+            ++p_;
+            skipSpace();
+        }
+        if (p_ == end_ || *p_ != '>') return false;
+        ++p_;
+        return true;
+    }
+
+    // A quoted literal of the external identifier; a public one holds only
+    // the few characters XML allows there.
+    bool literal(bool isPublic) {
+        if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
+        const char quote = *p_++;
+        const char* from = p_;
+        while (p_ < end_ && *p_ != quote) ++p_;
+        if (p_ == end_) return false;
+        if (isPublic) {
+            static constexpr std::string_view kPunctuation = " \r\n-'()+,./:=?;!*#@$_%";
+            for (const char* c = from; c < p_; ++c)
+                if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+                      kPunctuation.find(*c) != std::string_view::npos))
+                    return false;
+        } else if (!allowedRun(from, p_)) {
+            return false;
+        }
+        ++p_;
+        return true;
     }
 
     // "&name;" for the five predefined entities, or a character reference to a

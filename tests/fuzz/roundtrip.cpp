@@ -21,6 +21,8 @@ namespace {
 std::string withoutMarkup(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
+    // The declaration, after a UTF-8 byte-order mark when there is one, stays.
+    const std::size_t declaration = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     std::size_t i = 0;
     auto through = [&](std::size_t from, const char* stop) {
         std::size_t at = bytes.find(stop, from);
@@ -31,7 +33,7 @@ std::string withoutMarkup(const std::string& bytes) {
             std::size_t end = through(i + 4, "-->");
             if (end == std::string::npos) return bytes;
             i = end + 3;
-        } else if (bytes.compare(i, 2, "<?") == 0 && i != 0) {
+        } else if (bytes.compare(i, 2, "<?") == 0 && i != declaration) {
             std::size_t end = through(i + 2, "?>");
             if (end == std::string::npos) return bytes;
             i = end + 2;
@@ -43,6 +45,7 @@ std::string withoutMarkup(const std::string& bytes) {
                 case '&': out += "&amp;"; break;
                 case '<': out += "&lt;"; break;
                 case '>': out += "&gt;"; break;
+                case ']': out += "&#93;"; break; // never "]]>" with the text after the section
                 default: out += bytes[k];
                 }
             }

@@ -329,10 +329,16 @@ TEST_F(PropertyListExactTest, MalformedAndEncodedXmlBesidePlistlib) {
     };
     const std::string latin1Head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
     const std::string cp1252Head = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
-    const struct {
+    struct Case {
         const char* name;
         std::string bytes;
-    } cases[] = {
+        // plistlib reads it, but no peer writes it and the store counts it as
+        // damage: any internal DTD subset that is not empty (entity declarations
+        // are refused by plistlib itself; the others would have to be checked
+        // declaration by declaration to be trusted).
+        bool refusedHereOnly = false;
+    };
+    const Case cases[] = {
         // Refused by a conforming reader.
         {"undefined entity", plist("<key>V</key><string>&nope;</string>")},
         {"entity in upper case", plist("<key>V</key><string>&AMP;</string>")},
@@ -353,6 +359,8 @@ TEST_F(PropertyListExactTest, MalformedAndEncodedXmlBesidePlistlib) {
         {"a declaration inside", plist("<key>V</key><string>a<?XML x?></string>")},
         {"duplicate attribute", decl + "<plist version=\"1.0\" version=\"1.0\"><dict><key>V</key><true/></dict></plist>\n"},
         {"< in an attribute", decl + "<plist version=\"<\"><dict><key>V</key><true/></dict></plist>\n"},
+        {"markup in the DOCTYPE's public identifier",
+         plist("<key>V</key><string>a</string>", decl + "<!DOCTYPE plist PUBLIC \"-//A<?x?>\" \"b\">\n")},
         {"unknown encoding", plist("<key>V</key><string>a</string>", "<?xml version=\"1.0\" encoding=\"bogus\"?>\n")},
         {"UTF-16 declared, UTF-8 bytes", plist("<key>V</key><string>a</string>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n")},
         {"UTF-16 mark, UTF-8 declared", utf16(plist("<key>V</key><string>a</string>"), false)},
@@ -375,6 +383,8 @@ TEST_F(PropertyListExactTest, MalformedAndEncodedXmlBesidePlistlib) {
          utf16(plist("<key>V</key><string>a</string>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"), false)},
         {"UTF-16 big-endian with its mark, no encoding declared",
          utf16(plist("<key>V</key><string>b</string>", "<?xml version=\"1.0\"?>\n"), true)},
+        {"internal subset declaring an element",
+         plist("<key>V</key><string>a</string>", decl + "<!DOCTYPE plist [<!ELEMENT plist ANY>]>\n"), true},
     };
     std::string list;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -398,7 +408,10 @@ for path in open(sys.argv[1]).read().split():
         ASSERT_TRUE(std::getline(lines, peer));
         const std::string path = "/m" + std::to_string(i) + ".plist";
         auto ours = readDictionaryFile(path);
-        if (peer.rfind("error", 0) == 0) {
+        if (cases[i].refusedHereOnly) {
+            EXPECT_EQ(peer.rfind("error", 0), std::string::npos) << peer;
+        }
+        if (peer.rfind("error", 0) == 0 || cases[i].refusedHereOnly) {
             EXPECT_FALSE(ours) << "plistlib refuses it: " << peer;
             EXPECT_FALSE(readDictionaryFileKey(path, "Other"));
             EXPECT_FALSE(mergeDictionaryFile(path, Dictionary{{"Added", "x"}}));
