@@ -9,6 +9,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 using corvane::fuzz::require;
@@ -21,19 +22,39 @@ namespace {
 std::string withoutMarkup(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
-    // The declaration, after a UTF-8 byte-order mark when there is one, stays.
-    const std::size_t declaration = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    std::size_t i = 0;
-    auto through = [&](std::size_t from, const char* stop) {
-        std::size_t at = bytes.find(stop, from);
-        return at == std::string::npos ? std::string::npos : at;
-    };
+    auto through = [&](std::size_t from, const char* stop) { return bytes.find(stop, from); };
+    // The prolog stays as it is (the declaration, and a DOCTYPE whose literals
+    // may hold anything): only what follows the root's start is changed.
+    std::size_t i = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    for (;;) {
+        while (i < bytes.size() && std::strchr(" \t\r\n", bytes[i])) ++i;
+        std::size_t end = std::string::npos;
+        if (bytes.compare(i, 4, "<!--") == 0) {
+            end = through(i + 4, "-->");
+            if (end != std::string::npos) end += 3;
+        } else if (bytes.compare(i, 2, "<?") == 0) {
+            end = through(i + 2, "?>");
+            if (end != std::string::npos) end += 2;
+        } else if (bytes.compare(i, 9, "<!DOCTYPE") == 0) {
+            char quote = 0;
+            for (std::size_t k = i + 9; k < bytes.size() && end == std::string::npos; ++k) {
+                if (quote) quote = bytes[k] == quote ? 0 : quote;
+                else if (bytes[k] == '"' || bytes[k] == '\'') quote = bytes[k];
+                else if (bytes[k] == '>') end = k + 1;
+            }
+        } else {
+            break;
+        }
+        if (end == std::string::npos) return bytes;
+        i = end;
+    }
+    out.assign(bytes, 0, i);
     while (i < bytes.size()) {
         if (bytes.compare(i, 4, "<!--") == 0) {
             std::size_t end = through(i + 4, "-->");
             if (end == std::string::npos) return bytes;
             i = end + 3;
-        } else if (bytes.compare(i, 2, "<?") == 0 && i != declaration) {
+        } else if (bytes.compare(i, 2, "<?") == 0) {
             std::size_t end = through(i + 2, "?>");
             if (end == std::string::npos) return bytes;
             i = end + 2;
