@@ -364,6 +364,7 @@ TEST_F(PropertyListExactTest, MalformedAndEncodedXmlBesidePlistlib) {
         {"unknown encoding", plist("<key>V</key><string>a</string>", "<?xml version=\"1.0\" encoding=\"bogus\"?>\n")},
         {"UTF-16 declared, UTF-8 bytes", plist("<key>V</key><string>a</string>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n")},
         {"UTF-16 mark, UTF-8 declared", utf16(plist("<key>V</key><string>a</string>"), false)},
+        {"windows-1252 declared, a byte it does not have", plist("<key>V</key><string>\x81</string>", cp1252Head)},
         {"ASCII declared, a byte beyond", plist("<key>V</key><string>caf\xE9</string>", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n")},
         // Read by every reader, and the same way.
         {"space before CDATA", plist("<key>V</key><string>  <![CDATA[blue]]></string>")},
