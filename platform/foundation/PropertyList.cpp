@@ -7,11 +7,11 @@
 
 #include <bit>
 #include <cctype>
-#include <limits>
 #include <cerrno>
 #include <cstdint>
 #include <dirent.h>
 #include <functional>
+#include <limits>
 #include <random>
 #include <cmath>
 #include <fcntl.h>

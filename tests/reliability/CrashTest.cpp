@@ -305,7 +305,8 @@ TEST_F(CrashTest, CallOrderUnderStrace) {
     EXPECT_LT(locked, find(locked, "\"" + target + "\", O_RDONLY")) << "locked before the file is read";
     EXPECT_LT(locked, created);
     EXPECT_LT(renamed, find(renamed, "close(" + lockFd + ")")) << "released after the rename";
-    recordResult("call order under strace", "1 traced commit: O_EXCL 0600, write, fsync, close, rename, folder fsync",
+    recordResult("call order under strace",
+                 "1 traced commit: lock, O_EXCL 0600, write, fsync, close, rename, folder fsync, unlock",
                  0, 0, 0);
 }
 
