@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
 CORVANE_WEB_TEST=1 corvane_ensure_packages
+# Every tool the tests use is installed now: a test that finds one missing fails
+# instead of skipping itself.
+export CORVANE_TOOLS_INSTALLED=1
 
 echo "== Debug build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=OFF

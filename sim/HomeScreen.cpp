@@ -144,9 +144,9 @@ void HomeScreen::launchRequested() {
             log_.push_back("not launched: " + *id + " (not installed)");
         }
     }
-    // The request is used up: the key goes, every other key stays as it was.
-    prefs->erase(it);
-    writePropertyListFile(kPreferences, Value(std::move(*prefs)));
+    // The request is used up: the key goes, every other key stays as it was,
+    // under the lock every writer of the file takes.
+    mergeDictionaryFile(kPreferences, {}, {kLaunchKey}, MissingFile::LeaveAbsent);
 }
 
 std::vector<std::string> HomeScreen::describe() const {

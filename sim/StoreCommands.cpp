@@ -19,9 +19,6 @@ namespace {
 using platform::Value;
 using Error = std::optional<std::string>;
 
-using GetObjectWithKey = Value (*)(const std::optional<std::string>&, bool);
-using WriteDictToSave = void (*)(const std::optional<platform::Dictionary>&);
-using RemoveObjectForMyKey = void (*)(const std::optional<std::string>&);
 
 // The simulator never links the bundle: it is loaded into the Settings app as
 // the device does it, and its class operations are found by selector in the
@@ -89,7 +86,7 @@ void registerStoreCommands(Driver& driver) {
         if (verb == "get") {
             if (args.size() < 2 || args.size() > 3) return "usage: store get KEY [bool]";
             if (args.size() == 3 && args[2] != "bool") return "store get: \"" + args[2] + "\" should be \"bool\" or left out";
-            auto get = storeOperation<GetObjectWithKey>(device, "getObjectWithKey:isBool:", error);
+            auto get = storeOperation<corvane::GetObjectWithKeyFunction>(device, "getObjectWithKey:isBool:", error);
             if (!get) return error;
             Value value = get(args[1], args.size() == 3);
             out << (value.isAbsent() ? "(absent)" : value.description()) << "\n";
@@ -99,16 +96,19 @@ void registerStoreCommands(Driver& driver) {
             if (args.size() != 3) return "usage: store set KEY VALUE";
             Value value;
             if (auto bad = parseValue(args[2], value)) return bad;
-            auto write = storeOperation<WriteDictToSave>(device, "writeDictToSave:", error);
+            auto write = storeOperation<corvane::WriteDictToSaveFunction>(device, "writeDictToSave:", error);
             if (!write) return error;
-            write(platform::Dictionary{{args[1], value}});
+            if (!write(platform::Dictionary{{args[1], value}}))
+                return "store set: " + args[1] + " was not saved (the preference file is damaged or cannot be written)";
             return std::nullopt;
         }
         if (verb == "remove") {
             if (args.size() != 2) return "usage: store remove KEY";
-            auto remove = storeOperation<RemoveObjectForMyKey>(device, "removeObjectForMyKey:", error);
+            auto remove = storeOperation<corvane::RemoveObjectForMyKeyFunction>(device, "removeObjectForMyKey:", error);
             if (!remove) return error;
-            remove(args[1]);
+            if (!remove(args[1]))
+                return "store remove: " + args[1] +
+                       " was not removed (the preference file is damaged or cannot be written)";
             return std::nullopt;
         }
         return "store: unknown action \"" + verb + "\" (get, set or remove)";

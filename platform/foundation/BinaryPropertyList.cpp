@@ -266,7 +266,9 @@ public:
             return at;
         }
         case Value::Kind::String: return string(*v.asString());
-        case Value::Kind::Opaque: return leaf(v.asOpaque()->bytes);
+        case Value::Kind::Opaque:
+            if (v.asOpaque()->form == Opaque::Form::XmlInteger) return leaf(*BinaryPropertyList::wideInteger(v.asOpaque()->bytes));
+            return leaf(v.asOpaque()->bytes);
         case Value::Kind::Array: {
             std::vector<std::uint64_t> refs;
             refs.reserve(v.asArray()->size());
@@ -393,6 +395,29 @@ std::string BinaryPropertyList::write(const Dictionary& root, std::size_t nodes)
     Writer w(nodes);
     auto top = w.dictionary(root);
     return w.finish(top);
+}
+
+std::optional<std::string> BinaryPropertyList::wideInteger(std::string_view s) {
+    constexpr std::string_view kSpace = " \t\n\r";
+    auto first = s.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return std::nullopt;
+    s = s.substr(first, s.find_last_not_of(kSpace) - first + 1);
+    const bool negative = s[0] == '-';
+    if (s[0] == '-' || s[0] == '+') s.remove_prefix(1);
+    if (s.empty()) return std::nullopt;
+    // Magnitudes up to 2^127 (the most negative value); 2^127 - 1 for the positive ones.
+    const unsigned __int128 limit = (static_cast<unsigned __int128>(1) << 127) - (negative ? 0 : 1);
+    unsigned __int128 magnitude = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        if (magnitude > (limit - digit) / 10) return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+    }
+    const unsigned __int128 bits = negative ? ~magnitude + 1 : magnitude;
+    std::string object(1, '\x14');
+    for (int k = 15; k >= 0; --k) object += static_cast<char>(static_cast<std::uint8_t>(bits >> (8 * k)));
+    return object;
 }
 
 bool BinaryPropertyList::isLeafObject(std::string_view b) {

@@ -27,6 +27,10 @@ public:
 
     // True when the bytes are one leaf object this form can hold as it stood.
     static bool isLeafObject(std::string_view bytes);
+    // The 16-byte integer object of an XML integer's decimal text (white space
+    // around it, an optional sign) beyond 64 bits, when it fits in 128: how an
+    // integer such as 2^64 - 1, kept from an XML file, is carried in this form.
+    static std::optional<std::string> wideInteger(std::string_view text);
 };
 
 } // namespace platform

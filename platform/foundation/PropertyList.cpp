@@ -5,14 +5,17 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/XmlPropertyList.h"
 
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <dirent.h>
 #include <functional>
+#include <limits>
 #include <random>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,10 +54,19 @@ struct Survey {
             else if (!XmlPropertyList::canCarry(*v.asDate())) xml = false;
             return;
         }
+        case Value::Kind::Real:
+            // XML's "nan" reads back as the one quiet NaN: any other keeps its
+            // sign and payload in the binary form only.
+            if (std::isnan(*v.asReal()) &&
+                std::bit_cast<std::uint64_t>(*v.asReal()) != std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN()))
+                xml = false;
+            return;
         case Value::Kind::Opaque: {
             const Opaque& o = *v.asOpaque();
             if (o.form != Opaque::Form::Binary) {
-                binary = false;
+                // An XML integer beyond 64 bits goes into the binary form as a
+                // 16-byte integer; other kept text only XML carries.
+                if (o.form != Opaque::Form::XmlInteger || !BinaryPropertyList::wideInteger(o.bytes)) binary = false;
                 if (o.bytes.find('\0') != std::string::npos) writable = false;
             } else {
                 xml = false;
@@ -121,10 +133,10 @@ std::optional<Value> keyOwned(std::string& bytes, std::string_view key, const Pr
 
 } // namespace
 
-std::optional<std::string> readHostFile(const std::string& hostPath, std::size_t maxBytes) {
+std::optional<std::string> readHostFile(const std::string& hostPath, std::size_t maxBytes, bool followLink) {
     // Without blocking: a FIFO or a device where a file is expected must not hang
     // the reader; only a regular file is read.
-    int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::optional<std::string> bytes;
@@ -155,7 +167,7 @@ std::optional<Value> parsePropertyList(const std::string& bytes, const PropertyL
 
 std::optional<Value> readPropertyListFile(const std::string& devicePath) {
     PropertyListLimits limits;
-    auto bytes = readHostFile(Device::hostPath(devicePath), limits.maxFileBytes);
+    auto bytes = readHostFile(Device::hostPath(devicePath), limits.maxFileBytes, false);
     if (!bytes) return std::nullopt;
     return parseOwned(*bytes, limits);
 }
@@ -168,7 +180,7 @@ std::optional<Dictionary> readDictionaryFile(const std::string& devicePath) {
 
 std::optional<Value> readDictionaryFileKey(const std::string& devicePath, std::string_view key) {
     PropertyListLimits limits;
-    auto bytes = readHostFile(Device::hostPath(devicePath), limits.maxFileBytes);
+    auto bytes = readHostFile(Device::hostPath(devicePath), limits.maxFileBytes, false);
     if (!bytes) return std::nullopt;
     return keyOwned(*bytes, key, limits);
 }
@@ -197,35 +209,83 @@ bool isTemporaryOf(const std::string& entry, const std::string& name) {
 }
 
 // A write cut short by a kill leaves its temporary file, a whole copy of the
-// file, behind; the next write of the same file takes those away. Only regular
-// files of this naming are touched, never what a link points to.
+// file, behind; the next write of the same file takes those away. A writer
+// holds a lock on its temporary file until the file is renamed or removed, so
+// one whose lock can be taken at once belongs to no live writer: another
+// process's write under way is never touched. Only regular files of this
+// naming are opened, never what a link points to.
 void removeLeftovers(const std::string& folder, const std::string& name) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     int dirFd = ::dirfd(dir);
     while (struct dirent* entry = ::readdir(dir)) {
         if (!isTemporaryOf(entry->d_name, name)) continue;
-        struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {}, there {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_ino == held.st_ino &&
+            there.st_dev == held.st_dev)
             ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
     }
     ::closedir(dir);
 }
 
-// Creates a new temporary file next to the target, exclusively, owner-only from
-// the start and never through a link.
-int createTemporary(const std::string& hostPath, std::string& path) {
+// A new temporary file next to the target: created exclusively, owner-only from
+// the start and never through a link. `held` is a second descriptor of it that
+// holds its lock until the caller has renamed or removed it; the descriptor
+// written through can then be closed (and its close checked) before the rename.
+int createTemporary(const std::string& hostPath, std::string& path, int& held) {
     static thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = hostPath + ".";
         for (std::size_t i = 0; i < kTemporarySuffix; ++i) path += kLetters[random() % (sizeof kLetters - 1)];
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        held = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        int taken = -1;
+        if (held >= 0)
+            while ((taken = ::flock(held, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+        struct stat mine {}, locked {};
+        const bool ours = taken == 0 && ::fstat(fd, &mine) == 0 && ::fstat(held, &locked) == 0 &&
+                          mine.st_ino == locked.st_ino && mine.st_dev == locked.st_dev;
+        if (ours && locked.st_nlink > 0) return fd;
+        // Another writer's sweep took the file away between its creation and
+        // the lock: start again with a new one. A file left unlocked for any
+        // other reason is taken away first.
+        if (held < 0 ? errno != ENOENT : taken != 0) ::unlink(path.c_str());
+        if (held >= 0) ::close(held);
+        held = -1;
+        ::close(fd);
     }
     return -1;
 }
 
+} // namespace
+
+FileLock::FileLock(const std::string& hostPath) {
+    fd_ = ::open((hostPath + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;
+    int taken;
+    while ((taken = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (taken != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
 } // namespace
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -248,7 +308,8 @@ bool replaceFileAtomically(const std::string& hostPath, unsigned mode, const std
     }
     removeLeftovers(folder, name);
     std::string temporary;
-    int fd = createTemporary(hostPath, temporary);
+    int held = -1;
+    int fd = createTemporary(hostPath, temporary, held);
     if (fd < 0) return false;
     bool ok = (mode & 0777) == 0600 || ::fchmod(fd, mode & 0777) == 0;
     ok = ok && fill(fd);
@@ -257,10 +318,9 @@ bool replaceFileAtomically(const std::string& hostPath, unsigned mode, const std
     // rename replaces whatever stands at the path, a link included, and never
     // writes through it.
     ok = ok && ::rename(temporary.c_str(), hostPath.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
+    if (!ok) ::unlink(temporary.c_str());
+    ::close(held); // only now may a sweep take what is left under that name
+    if (!ok) return false;
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
@@ -285,16 +345,25 @@ bool writePropertyListFile(const std::string& devicePath, const Dictionary& root
     return writeFileAtomically(Device::hostPath(devicePath), bytes, 0600);
 }
 
-bool mergeDictionaryFile(const std::string& devicePath, const Dictionary& set, const std::vector<std::string>& erase) {
+bool mergeDictionaryFile(const std::string& devicePath, const Dictionary& set, const std::vector<std::string>& erase,
+                         MissingFile missing) {
     const PropertyListLimits limits;
     Survey survey{limits};
     survey.dictionary(set, 0);
     if (!survey.writable) return false;
 
+    const std::string hostPath = Device::hostPath(devicePath);
+    // Every writer holds the lock from its read to its rename, so what it reads
+    // is the latest file and no other writer's change is lost. Readers take no
+    // lock: the rename gives them one whole file or the other.
+    FileLock lock(hostPath);
+    if (!lock.held()) return false;
     Dictionary whole;
-    if (FileManager::fileExists(devicePath)) {
-        const std::string hostPath = Device::hostPath(devicePath);
-        auto bytes = readHostFile(hostPath, limits.maxFileBytes);
+    struct stat st {};
+    if (::lstat(hostPath.c_str(), &st) == 0) {
+        // A link or anything else but a file is damage, never followed and left alone.
+        if (!S_ISREG(st.st_mode)) return false;
+        auto bytes = readHostFile(hostPath, limits.maxFileBytes, false);
         if (!bytes || bytes->empty()) return false;
         if (survey.xml && !BinaryPropertyList::looksBinary(*bytes)) {
             // The common case: the kept values go from the parsed file straight
@@ -312,10 +381,16 @@ bool mergeDictionaryFile(const std::string& devicePath, const Dictionary& set, c
             if (!root || !root->isDictionary()) return false;
             whole = std::move(*root->asDictionary());
         }
+    } else if (errno != ENOENT) {
+        return false;
+    } else if (missing == MissingFile::LeaveAbsent) {
+        return true;
     }
     for (const auto& key : erase) whole.erase(key);
     for (const auto& [key, value] : set) whole[key] = value;
-    return writePropertyListFile(devicePath, whole);
+    std::string bytes = serializePropertyList(whole);
+    if (bytes.empty()) return false;
+    return writeFileAtomically(hostPath, bytes, 0600);
 }
 
 } // namespace platform

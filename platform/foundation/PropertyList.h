@@ -38,7 +38,8 @@ inline constexpr double kEndOfLatestDate = 252423993600.0;
 std::optional<Value> parsePropertyList(const std::string& bytes, const PropertyListLimits& limits = {});
 
 // Reads a file whose root must be a dictionary. The path is a device path
-// (resolved under the device folder). Absent when missing or unreadable.
+// (resolved under the device folder). Absent when missing or unreadable; a
+// link at the path is not followed and reads as unreadable.
 std::optional<Dictionary> readDictionaryFile(const std::string& devicePath);
 std::optional<Value> readPropertyListFile(const std::string& devicePath);
 
@@ -70,19 +71,43 @@ bool writePropertyListFile(const std::string& devicePath, const Dictionary& root
 
 // Puts `set` into the root dictionary of a file and takes the keys of `erase`
 // out of it (a key in both is set), every other key left exactly as it reads,
-// and replaces the file atomically. A missing file is an empty dictionary.
-// False, the file untouched, when the file does not read as a dictionary or
-// the result cannot be written exactly.
-bool mergeDictionaryFile(const std::string& devicePath, const Dictionary& set, const std::vector<std::string>& erase = {});
+// and replaces the file atomically. A missing file is an empty dictionary, or
+// is left missing (true, nothing written) when asked. False, the file
+// untouched, when the file does not read as a dictionary (a link at the path
+// counts as damage and is not followed), the result cannot be written exactly,
+// or the write fails. Writers of the file serialize on an flock of the lock
+// file beside it ("NAME.lock"), held from the read to the rename.
+enum class MissingFile { Create, LeaveAbsent };
+bool mergeDictionaryFile(const std::string& devicePath, const Dictionary& set, const std::vector<std::string>& erase = {},
+                         MissingFile missing = MissingFile::Create);
+
+// An exclusive flock of "HOSTPATH.lock" (created owner-only, never through a
+// link), waited for and held for the object's life. The kernel lets it go when
+// its process dies, so a killed writer leaves nothing held.
+class FileLock {
+public:
+    explicit FileLock(const std::string& hostPath);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 
 // The bytes of a regular file at a host path, when it holds at most maxBytes.
-// Opened without blocking (a FIFO or a device is no file); absent otherwise.
-std::optional<std::string> readHostFile(const std::string& hostPath, std::size_t maxBytes);
+// Opened without blocking (a FIFO or a device is no file); absent otherwise,
+// and when the path is a link that is not to be followed.
+std::optional<std::string> readHostFile(const std::string& hostPath, std::size_t maxBytes, bool followLink = true);
 
 // The same atomic replace for raw bytes at a host path: a new temporary file
 // (exclusive, mode 0600 from its creation) is written, synced and closed, then
 // renamed over the path, and the folder is synced. Temporary files left by an
-// earlier write of the same path that was killed are removed first.
+// earlier write of the same path that was killed are removed first; a writer
+// holds an flock on its own temporary file until the rename, and the sweep
+// removes only those whose lock it can take at once, so a write under way in
+// another process is never touched.
 bool writeFileAtomically(const std::string& hostPath, const std::string& bytes, unsigned mode = 0600);
 // The same replace, the temporary file filled by the caller; false from fill
 // leaves the path as it was.

@@ -1,5 +1,7 @@
 #include "platform/foundation/XmlPropertyList.h"
 
+#include "platform/foundation/XmlConformance.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -14,6 +16,8 @@ namespace {
 
 constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
                                    pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+constexpr unsigned kParseOptionsKeepingSpace = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
+                                               pugi::parse_ws_pcdata | pugi::parse_embed_pcdata;
 
 // ---- Dates: days of the proleptic Gregorian calendar (H. Hinnant's algorithm).
 
@@ -294,25 +298,6 @@ private:
 };
 
 // ---- Reading.
-
-// Cheap checks on the raw bytes before the parser builds anything: the parser
-// makes at most one node per '<', so counting them bounds its memory; a NUL,
-// written or as a character reference, would silently cut the text it is in.
-bool withinLimits(std::string_view bytes, const PropertyListLimits& limits) {
-    if (std::memchr(bytes.data(), '\0', bytes.size())) return false;
-    std::size_t tags = 0;
-    for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '<', bytes.data() + bytes.size() - p)));
-         ++p)
-        if (++tags > 2 * limits.maxNodes + 16) return false;
-    for (std::size_t i = bytes.find("&#"); i != std::string_view::npos; i = bytes.find("&#", i + 2)) {
-        std::size_t k = i + 2;
-        bool hex = k < bytes.size() && (bytes[k] == 'x' || bytes[k] == 'X');
-        if (hex) ++k;
-        while (k < bytes.size() && bytes[k] == '0') ++k;
-        if (k < bytes.size() && bytes[k] == ';' && k > i + 2 + hex) return false;
-    }
-    return true;
-}
 
 // What the reader does with the elements it walks: builds their values; only
 // checks that they would build (the parts of a file a caller does not need); or
@@ -620,8 +605,15 @@ private:
 // The one value a file holds, the plist element around it taken away; null when
 // the bytes are no XML property list.
 pugi::xml_node parseRoot(pugi::xml_document& doc, std::string& bytes, const PropertyListLimits& limits) {
-    if (!withinLimits(bytes, limits)) return {};
-    if (!doc.load_buffer_inplace(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto)) return {};
+    // The parser makes at most one node per tag, so counting them bounds its
+    // memory; what a conforming reader refuses never gets as far as the parser.
+    XmlConformance::Found found;
+    if (!XmlConformance::toUtf8(bytes) || !XmlConformance::check(bytes, 2 * limits.maxNodes + 16, found)) return {};
+    // White space beside a CDATA section, comment or processing instruction is
+    // text like any other; only then does the parser keep every white-space
+    // node, which files without such markup never need.
+    const unsigned options = found.markupInText ? kParseOptionsKeepingSpace : kParseOptions;
+    if (!doc.load_buffer_inplace(bytes.data(), bytes.size(), options, pugi::encoding_utf8)) return {};
     pugi::xml_node root = doc.document_element();
     if (root && !std::strcmp(root.name(), "plist")) {
         pugi::xml_node only;

@@ -26,6 +26,8 @@
 #include "settings/store/PreferenceStore.h"
 #include "settings/store/Records.h"
 
+#include <type_traits>
+
 namespace corvane {
 
 using namespace platform;
@@ -152,6 +154,11 @@ __attribute__((constructor)) void Init() {
 
     // The store is offered as class operations in the class's method table, so
     // that whoever loaded the bundle reaches them by selector, as by name.
+    static_assert(std::is_same_v<decltype(&CorvaneProSettingsAppDelegate::getObjectWithKey), GetObjectWithKeyFunction>);
+    static_assert(std::is_same_v<decltype(&CorvaneProSettingsAppDelegate::writeDictToSave), WriteDictToSaveFunction>);
+    static_assert(
+        std::is_same_v<decltype(&CorvaneProSettingsAppDelegate::removeObjectForMyKey), RemoveObjectForMyKeyFunction>);
+    static_assert(std::is_same_v<decltype(&CorvaneProSettingsAppDelegate::writeTempLockApps), WriteTempLockAppsFunction>);
     auto& cls = rootClass();
     cls.setMethod("+getObjectWithKey:isBool:", reinterpret_cast<runtime::IMP>(&CorvaneProSettingsAppDelegate::getObjectWithKey));
     cls.setMethod("+writeDictToSave:", reinterpret_cast<runtime::IMP>(&CorvaneProSettingsAppDelegate::writeDictToSave));
@@ -185,12 +192,12 @@ bool CorvaneProSettingsAppDelegate::writeDictToSave(const std::optional<Dictiona
     return PreferenceStore::writeDictToSave(entries);
 }
 
-void CorvaneProSettingsAppDelegate::removeObjectForMyKey(const std::optional<std::string>& key) {
-    PreferenceStore::removeObjectForMyKey(key);
+bool CorvaneProSettingsAppDelegate::removeObjectForMyKey(const std::optional<std::string>& key) {
+    return PreferenceStore::removeObjectForMyKey(key);
 }
 
-void CorvaneProSettingsAppDelegate::writeTempLockApps(const std::optional<Array>& apps, bool isUnlocking) {
-    PreferenceStore::writeTempLockApps(apps, isUnlocking);
+bool CorvaneProSettingsAppDelegate::writeTempLockApps(const std::optional<Array>& apps, bool isUnlocking) {
+    return PreferenceStore::writeTempLockApps(apps, isUnlocking);
 }
 
 // ---- Creation

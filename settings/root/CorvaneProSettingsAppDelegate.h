@@ -73,8 +73,8 @@ public:
     static platform::Value getObjectWithKey(const std::optional<std::string>& key, bool isBool);
     // False when nothing was saved (a damaged file is left as it is).
     static bool writeDictToSave(const std::optional<platform::Dictionary>& entries);
-    static void removeObjectForMyKey(const std::optional<std::string>& key);
-    static void writeTempLockApps(const std::optional<platform::Array>& apps, bool isUnlocking);
+    static bool removeObjectForMyKey(const std::optional<std::string>& key);
+    static bool writeTempLockApps(const std::optional<platform::Array>& apps, bool isUnlocking);
 
     // ---- Class operations
     // Closes every page of the bundle (the Settings app left the foreground).

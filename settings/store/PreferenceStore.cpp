@@ -1,6 +1,5 @@
 #include "settings/store/PreferenceStore.h"
 
-#include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <algorithm>
@@ -37,14 +36,15 @@ bool PreferenceStore::writeDictToSave(const std::optional<Dictionary>& entries) 
     return platform::mergeDictionaryFile(kPreferencePath, *entries);
 }
 
-void PreferenceStore::removeObjectForMyKey(const std::optional<std::string>& key) {
-    if (!key || !platform::FileManager::fileExists(kPreferencePath)) return;
-    platform::mergeDictionaryFile(kPreferencePath, {}, {*key});
+bool PreferenceStore::removeObjectForMyKey(const std::optional<std::string>& key) {
+    if (!key) return false;
+    // No file is made for a removal: a missing file already lacks the key.
+    return platform::mergeDictionaryFile(kPreferencePath, {}, {*key}, platform::MissingFile::LeaveAbsent);
 }
 
-void PreferenceStore::writeTempLockApps(const std::optional<platform::Array>& apps, bool isUnlocking) {
-    if (!apps) return;
-    platform::mergeDictionaryFile(kPreferencePath, tempLockAppsEntries(*apps, isUnlocking));
+bool PreferenceStore::writeTempLockApps(const std::optional<platform::Array>& apps, bool isUnlocking) {
+    if (!apps) return false;
+    return platform::mergeDictionaryFile(kPreferencePath, tempLockAppsEntries(*apps, isUnlocking));
 }
 
 Dictionary PreferenceStore::tempLockAppsEntries(const platform::Array& apps, bool isUnlocking) {

@@ -24,10 +24,12 @@ public:
     // Merges the entries into the file; other keys stay as they are. False when
     // nothing was saved: no entries, a damaged file (left as it is) or a failed write.
     static bool writeDictToSave(const std::optional<platform::Dictionary>& entries);
-    // Removes one key; an absent or unreadable file is left as it is.
-    static void removeObjectForMyKey(const std::optional<std::string>& key);
+    // Removes one key; an absent or unreadable file is left as it is. False
+    // when a file that stands was not rewritten (damaged, or a failed write).
+    static bool removeObjectForMyKey(const std::optional<std::string>& key);
     // Records the last change of lock state: "TempUnlock" and "TempAppCheck".
-    static void writeTempLockApps(const std::optional<platform::Array>& apps, bool isUnlocking);
+    // False when nothing was saved, as writeDictToSave.
+    static bool writeTempLockApps(const std::optional<platform::Array>& apps, bool isUnlocking);
     // The entries writeTempLockApps merges, for a write that must make them
     // together with other keys.
     static platform::Dictionary tempLockAppsEntries(const platform::Array& apps, bool isUnlocking);
@@ -35,5 +37,13 @@ public:
     // The whole file as a dictionary; empty when absent or unreadable.
     static platform::Dictionary readAll();
 };
+
+// The types of the store operations as the bundle offers them by selector; a
+// caller that finds one casts it back to exactly this type (a call through any
+// other type is undefined, and would drop the result that reports a failure).
+using GetObjectWithKeyFunction = decltype(&PreferenceStore::getObjectWithKey);
+using WriteDictToSaveFunction = decltype(&PreferenceStore::writeDictToSave);
+using RemoveObjectForMyKeyFunction = decltype(&PreferenceStore::removeObjectForMyKey);
+using WriteTempLockAppsFunction = decltype(&PreferenceStore::writeTempLockApps);
 
 } // namespace corvane

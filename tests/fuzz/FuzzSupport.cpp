@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "platform/foundation/BinaryPropertyList.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/PromptView.h"
@@ -46,9 +47,15 @@ bool wellFormed(const Value& v) {
 
 bool sameValue(const Value& a, const Value& b) {
     if (a.kind() != b.kind()) return false;
-    if (auto r = a.asReal()) {
-        double x = *r, y = *b.asReal();
-        return (std::isnan(x) && std::isnan(y)) || std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+    // Every bit of a real, a NaN's sign and payload included.
+    if (auto r = a.asReal()) return std::bit_cast<std::uint64_t>(*r) == std::bit_cast<std::uint64_t>(*b.asReal());
+    // An XML integer beyond 64 bits is the binary form's 16-byte integer of the same value.
+    if (auto o = a.asOpaque(); o && o->form != b.asOpaque()->form) {
+        const platform::Opaque* xml = o->form == platform::Opaque::Form::XmlInteger ? o : b.asOpaque();
+        const platform::Opaque* binary = xml == o ? b.asOpaque() : o;
+        auto wide = platform::BinaryPropertyList::wideInteger(xml->bytes);
+        return xml->form == platform::Opaque::Form::XmlInteger && binary->form == platform::Opaque::Form::Binary && wide &&
+               *wide == binary->bytes;
     }
     if (auto l = a.asArray()) {
         const auto& m = *b.asArray();

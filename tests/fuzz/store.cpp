@@ -71,24 +71,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto before = platform::readDictionaryFile(corvane::kPreferencePath);
 
     Dictionary expected = before.value_or(Dictionary{});
+    bool saved = false;
     switch (size % 4) {
     case 0:
-        PreferenceStore::writeDictToSave(Dictionary{{"LockSelf", true}});
+        saved = PreferenceStore::writeDictToSave(Dictionary{{"LockSelf", true}});
         expected["LockSelf"] = true;
         break;
     case 1:
-        PreferenceStore::removeObjectForMyKey(std::string("UniversalPassword"));
+        saved = PreferenceStore::removeObjectForMyKey(std::string("UniversalPassword"));
         expected.erase("UniversalPassword");
         break;
     case 2:
-        PreferenceStore::writeTempLockApps(platform::Array{"com.apple.camera"}, true);
+        saved = PreferenceStore::writeTempLockApps(platform::Array{"com.apple.camera"}, true);
         expected["TempUnlock"] = true;
         expected["TempAppCheck"] = platform::Array{"com.apple.camera"};
         break;
     default: {
         // Whatever the reader handed out goes back in under another key.
         Value copy = expected.empty() ? Value("x") : expected.begin()->second;
-        PreferenceStore::writeDictToSave(Dictionary{{"Copy", copy}});
+        saved = PreferenceStore::writeDictToSave(Dictionary{{"Copy", copy}});
         expected["Copy"] = copy;
         break;
     }
@@ -96,25 +97,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string after = contents(path);
     if (!before) {
+        require(!saved, "a write to a file that does not read is reported as failed");
         require(after == bytes, "a file that does not read is never replaced");
         return 0;
     }
     auto now = platform::readDictionaryFile(corvane::kPreferencePath);
     require(now.has_value(), "the store never leaves a file its reader refuses");
-    // A refused write leaves the file as it was; any other holds the change.
-    if (after != bytes) {
+    if (saved) {
         require(sameValue(Value(*now), Value(expected)), "the change, and every other key as it stood");
         // A merge copies what it keeps from the parsed file, never building it;
         // the bytes are still those of the whole dictionary written afresh.
         require(after == platform::serializePropertyList(expected), "the merge writes what a fresh write would");
     } else {
+        // A refused write leaves the file as it was, and says so.
+        require(after == bytes, "a write reported as failed left the file as it was");
         require(sameValue(Value(*now), Value(*before)), "an untouched file reads as before");
         // The writer refuses only what no form holds exactly: an opaque value
         // of the XML form beside text only the binary form carries, or a file
         // at the node limit. Anything else the reader gave must write.
         const Value all(expected);
-        require(platform::serializePropertyList(expected) == bytes || holdsOpaque(all) ||
-                    nodes(all) > platform::PropertyListLimits{}.maxNodes,
+        require(holdsOpaque(all) || nodes(all) > platform::PropertyListLimits{}.maxNodes,
                 "a file that reads is rewritten");
     }
     return 0;

@@ -10,8 +10,14 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <fstream>
+#include <sched.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -100,4 +106,81 @@ TEST_F(AtomicReplaceTest, ManyWritesLeaveOneFileWithTheLastContents) {
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(writePropertyListFile(kPath, Dictionary{{"Counter", i}}));
     EXPECT_EQ(folderEntries(device.host(kFolder)), std::set<std::string>{"atomic.plist"});
     EXPECT_EQ((*readDictionaryFile(kPath))["Counter"], Value(19));
+}
+
+// A temporary file is another writer's until its lock can be had: the sweep of
+// leftovers takes only those no live writer holds, for the preference file and
+// for any file replaced the same way (the bundle's installed resources).
+TEST_F(AtomicReplaceTest, SweepTakesOnlyLeftoversNoLiveWriterHolds) {
+    ASSERT_TRUE(writePropertyListFile(kPath, Dictionary{{"Key", "old"}}));
+    const std::string host = device.host(kPath);
+    device.writeHostFile(std::string(kPath) + ".Dead01", "left by a killed writer");
+    device.writeHostFile(std::string(kPath) + ".Live01", "being written");
+    int live = ::open((host + ".Live01").c_str(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    EXPECT_TRUE(mergeDictionaryFile(kPath, Dictionary{{"Key", "new"}}));
+    EXPECT_TRUE(writeFileAtomically(host, "plain bytes"));
+    auto names = folderEntries(device.host(kFolder));
+    EXPECT_FALSE(names.count("atomic.plist.Dead01")) << "a leftover nobody holds is taken away";
+    EXPECT_TRUE(names.count("atomic.plist.Live01")) << "a live writer's file is left alone";
+
+    ::close(live); // the writer is gone: its file is a leftover now
+    EXPECT_TRUE(writeFileAtomically(host, "again"));
+    EXPECT_FALSE(folderEntries(device.host(kFolder)).count("atomic.plist.Live01"));
+}
+
+// A merge holds the lock file beside the preference file from its read to its
+// rename; a writer that holds it keeps every other merge waiting.
+TEST_F(AtomicReplaceTest, MergeWaitsForTheLockEveryWriterTakes) {
+    ASSERT_TRUE(mergeDictionaryFile(kPath, Dictionary{{"First", 1}}));
+    auto held = std::make_unique<FileLock>(device.host(kPath));
+    ASSERT_TRUE(held->held());
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        held.reset(); // the parent's lock stays held: only this copy of its descriptor goes
+        bool ok = mergeDictionaryFile(kPath, Dictionary{{"Second", 2}});
+        char c = ok ? 'y' : 'n';
+        (void)!::write(done[1], &c, 1);
+        ::_exit(0);
+    }
+    ::close(done[1]);
+    // The child is seen blocked in flock (its current system call), and has
+    // changed nothing.
+    const std::string syscallFile = "/proc/" + std::to_string(child) + "/syscall";
+    bool blocked = false;
+    for (;; ::sched_yield()) {
+        std::ifstream in(syscallFile);
+        if (!in) break; // no view of other processes' calls here: the outcome below still counts
+        long number = -1;
+        if ((in >> number) && number == SYS_flock) {
+            blocked = true;
+            break;
+        }
+    }
+    if (blocked) EXPECT_EQ((*readDictionaryFile(kPath)), (Dictionary{{"First", 1}}));
+    held.reset();
+    char c = 0;
+    EXPECT_EQ(::read(done[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    ::close(done[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ((*readDictionaryFile(kPath)), (Dictionary{{"First", 1}, {"Second", 2}}));
+}
+
+// A link at the path is damage: not followed to be read or merged, and left as it stands.
+TEST_F(AtomicReplaceTest, MergeLeavesALinkAtThePathAlone) {
+    const std::string victim = device.host("/victim.plist");
+    device.writeHostFile("/victim.plist", serializePropertyList(Dictionary{{"Secret", "kept"}}));
+    std::filesystem::create_symlink(victim, device.host(kPath));
+    EXPECT_FALSE(readDictionaryFile(kPath)) << "a link reads as a damaged file";
+    EXPECT_FALSE(readDictionaryFileKey(kPath, "Secret"));
+    EXPECT_FALSE(mergeDictionaryFile(kPath, Dictionary{{"Key", "value"}}));
+    EXPECT_FALSE(mergeDictionaryFile(kPath, {}, {"Secret"}, MissingFile::LeaveAbsent));
+    EXPECT_TRUE(std::filesystem::is_symlink(device.host(kPath)));
+    EXPECT_EQ(*readDictionaryFile("/victim.plist"), (Dictionary{{"Secret", "kept"}}));
 }

@@ -229,6 +229,19 @@ TEST_F(PropertyListExactTest, NumbersDatesAndTextReadByTheFormsOwnRulesBesidePli
         {"real", "<real>0.1</real>", 0.1, canonical(0.1)},
         {"real with exponent", "<real>-2.5e3</real>", -2500.0, canonical(-2500.0)},
         {"real garbage", "<real>1.5x</real>", opaque, "error ValueError"},
+        // Reals written back must keep every bit: these need all 17 digits, or
+        // stand at the edges of the doubles.
+        {"real needing 17 digits", "<real>0.30000000000000004</real>", 0.30000000000000004, canonical(0.30000000000000004)},
+        {"real needing 17 digits, large", "<real>123456789.12345679</real>", 123456789.12345679,
+         canonical(123456789.12345679)},
+        {"smallest subnormal", "<real>4.9406564584124654e-324</real>", 5e-324, canonical(5e-324)},
+        {"smallest normal", "<real>2.2250738585072014e-308</real>", std::numeric_limits<double>::min(),
+         canonical(std::numeric_limits<double>::min())},
+        {"largest finite", "<real>1.7976931348623157e308</real>", std::numeric_limits<double>::max(),
+         canonical(std::numeric_limits<double>::max())},
+        {"negative zero", "<real>-0.0</real>", -0.0, canonical(-0.0)},
+        {"infinity", "<real>-inf</real>", -std::numeric_limits<double>::infinity(),
+         canonical(-std::numeric_limits<double>::infinity())},
         {"year 1", "<date>0001-01-01T00:00:00Z</date>", Date{kEarliestDate}, canonical(Date{kEarliestDate})},
         {"year 9999", "<date>9999-12-31T23:59:59Z</date>", Date{kEndOfLatestDate - 1}, canonical(Date{kEndOfLatestDate - 1})},
         {"leap day", "<date>2024-02-29T12:00:00Z</date>", Date{730900800}, canonical(Date{730900800})},
@@ -289,10 +302,140 @@ for path in open(sys.argv[1]).read().split():
         auto again = readDictionaryFile(path);
         ASSERT_TRUE(again);
         EXPECT_EQ((*again)["V"], v);
+        EXPECT_EQ(canonical((*again)["V"]), canonical(v)) << "every bit, the sign of zero included";
         EXPECT_EQ((*again)["Other"], Value(false));
         if (v.isOpaque()) {
             EXPECT_NE(device.readHostFile(path).find(c.element), std::string::npos) << device.readHostFile(path);
         }
+    }
+}
+
+// Malformed and encoded XML files, each beside what plistlib (expat) does with
+// the same bytes: a file it refuses reads as damaged here and a merge leaves it
+// untouched; a file it reads reads the same here, and a merge keeps it so.
+TEST_F(PropertyListExactTest, MalformedAndEncodedXmlBesidePlistlib) {
+    CORVANE_REQUIRE_PYTHON();
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const std::string doctype =
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+    auto plist = [&](const std::string& entries, const std::string& head = "") {
+        return (head.empty() ? decl : head) + "<plist version=\"1.0\">\n<dict>\n<key>Other</key><true/>\n" + entries +
+               "\n</dict>\n</plist>\n";
+    };
+    auto utf16 = [](const std::string& ascii, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : ascii) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    const std::string latin1Head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    const std::string cp1252Head = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        // plistlib reads it, but no peer writes it and the store counts it as
+        // damage: any internal DTD subset that is not empty (entity declarations
+        // are refused by plistlib itself; the others would have to be checked
+        // declaration by declaration to be trusted).
+        bool refusedHereOnly = false;
+    };
+    const Case cases[] = {
+        // Refused by a conforming reader.
+        {"undefined entity", plist("<key>V</key><string>&nope;</string>")},
+        {"entity in upper case", plist("<key>V</key><string>&AMP;</string>")},
+        {"internal DTD entity", plist("<key>V</key><string>x&e;y</string>", decl + "<!DOCTYPE plist [<!ENTITY e \"v\">]>\n")},
+        {"second plist after the first", plist("<key>V</key><string>a</string>") + "<plist version=\"1.0\"><dict/></plist>\n"},
+        {"text after the root", plist("<key>V</key><string>a</string>") + "junk\n"},
+        {"text before the declaration", "junk" + plist("<key>V</key><string>a</string>")},
+        {"space before the declaration", " " + plist("<key>V</key><string>a</string>")},
+        {"reference to U+0001", plist("<key>V</key><string>&#1;</string>")},
+        {"reference to a surrogate", plist("<key>V</key><string>&#xD800;</string>")},
+        {"reference to U+FFFF", plist("<key>V</key><string>&#xFFFF;</string>")},
+        {"reference beyond Unicode", plist("<key>V</key><string>&#x110000;</string>")},
+        {"reference without digits", plist("<key>V</key><string>&#x;</string>")},
+        {"raw control character in a date", plist("<key>V</key><date>2020-01-01T00:00:00Z\x01</date>")},
+        {"raw U+FFFE", plist("<key>V</key><string>\xEF\xBF\xBE</string>")},
+        {"]]> in text", plist("<key>V</key><string>a]]>b</string>")},
+        {"-- inside a comment", plist("<key>V</key><string>a<!-- a -- b --></string>")},
+        {"a declaration inside", plist("<key>V</key><string>a<?XML x?></string>")},
+        {"duplicate attribute", decl + "<plist version=\"1.0\" version=\"1.0\"><dict><key>V</key><true/></dict></plist>\n"},
+        {"< in an attribute", decl + "<plist version=\"<\"><dict><key>V</key><true/></dict></plist>\n"},
+        {"markup in the DOCTYPE's public identifier",
+         plist("<key>V</key><string>a</string>", decl + "<!DOCTYPE plist PUBLIC \"-//A<?x?>\" \"b\">\n")},
+        {"unknown encoding", plist("<key>V</key><string>a</string>", "<?xml version=\"1.0\" encoding=\"bogus\"?>\n")},
+        {"UTF-16 declared, UTF-8 bytes", plist("<key>V</key><string>a</string>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n")},
+        {"UTF-16 mark, UTF-8 declared", utf16(plist("<key>V</key><string>a</string>"), false)},
+        {"windows-1252 declared, a byte it does not have", plist("<key>V</key><string>\x81</string>", cp1252Head)},
+        {"ASCII declared, a byte beyond", plist("<key>V</key><string>caf\xE9</string>", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n")},
+        // Read by every reader, and the same way.
+        {"space before CDATA", plist("<key>V</key><string>  <![CDATA[blue]]></string>")},
+        {"space before a comment in a key", plist("<key>  <!-- c -->Spaced</key><string>v</string>")},
+        {"space after CDATA", plist("<key>V</key><string><![CDATA[12]]>  </string>")},
+        {"space beside an instruction", plist("<key>V</key><string> <?pi x?> a</string>")},
+        {"comments between entries", plist("<!-- c --><key>V</key>\n<!-- d --><string>a</string>")},
+        {"character references", plist("<key>V</key><string>&#13;&#x9;&quot;&apos;&#x1F600;&#65;</string>")},
+        {"carriage returns, raw and referenced", plist("<key>V</key><string>a&#13;b\r\nc\rd</string>")},
+        {"standard DOCTYPE", plist("<key>V</key><string>a</string>", decl + doctype)},
+        {"empty internal subset", plist("<key>V</key><string>a</string>", decl + "<!DOCTYPE plist []>\n")},
+        {"no declaration", "<plist version=\"1.0\"><dict><key>V</key><string>a</string></dict></plist>"},
+        {"UTF-8 mark", "\xEF\xBB\xBF" + plist("<key>V</key><string>caf\xC3\xA9</string>")},
+        {"windows-1252", plist("<key>V</key><string>\x80uro caf\xE9</string>", cp1252Head)},
+        {"ISO-8859-1", plist("<key>V</key><string>caf\xE9 \x80</string>", latin1Head)},
+        {"UTF-16 little-endian with its mark",
+         utf16(plist("<key>V</key><string>a</string>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"), false)},
+        {"UTF-16 big-endian with its mark, no encoding declared",
+         utf16(plist("<key>V</key><string>b</string>", "<?xml version=\"1.0\"?>\n"), true)},
+        {"internal subset declaring an element",
+         plist("<key>V</key><string>a</string>", decl + "<!DOCTYPE plist [<!ELEMENT plist ANY>]>\n"), true},
+    };
+    std::string list;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string path = device.root() + "/m" + std::to_string(i) + ".plist";
+        std::ofstream(path, std::ios::binary) << cases[i].bytes;
+        list += path + "\n";
+    }
+    std::ofstream(device.root() + "/list") << list;
+    const std::string script = std::string(kCanonical) + R"(
+for path in open(sys.argv[1]).read().split():
+    print(load(path))
+)";
+    auto run = runPython(device.root(), script, {device.root() + "/list"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::istringstream lines(run.output);
+    std::vector<std::string> mergedExpected;
+    std::string mergedList;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        std::string peer;
+        ASSERT_TRUE(std::getline(lines, peer));
+        const std::string path = "/m" + std::to_string(i) + ".plist";
+        auto ours = readDictionaryFile(path);
+        if (cases[i].refusedHereOnly) {
+            EXPECT_EQ(peer.rfind("error", 0), std::string::npos) << peer;
+        }
+        if (peer.rfind("error", 0) == 0 || cases[i].refusedHereOnly) {
+            EXPECT_FALSE(ours) << "plistlib refuses it: " << peer;
+            EXPECT_FALSE(readDictionaryFileKey(path, "Other"));
+            EXPECT_FALSE(mergeDictionaryFile(path, Dictionary{{"Added", "x"}}));
+            EXPECT_FALSE(mergeDictionaryFile(path, {}, {"Other"}));
+            EXPECT_EQ(device.readHostFile(path), cases[i].bytes) << "never replaced";
+            continue;
+        }
+        ASSERT_TRUE(ours) << "plistlib reads it: " << peer;
+        EXPECT_EQ(canonical(Value(*ours)), peer);
+        ASSERT_TRUE(mergeDictionaryFile(path, Dictionary{{"Added", "x"}}));
+        (*ours)["Added"] = "x";
+        mergedExpected.push_back(canonical(Value(*ours)));
+        mergedList += device.host(path) + "\n";
+    }
+    ASSERT_FALSE(mergedExpected.empty());
+    std::ofstream(device.root() + "/list") << mergedList;
+    auto again = runPython(device.root(), script, {device.root() + "/list"});
+    ASSERT_EQ(again.status, 0) << again.output;
+    std::istringstream merged(again.output);
+    for (const auto& expected : mergedExpected) {
+        std::string peer;
+        ASSERT_TRUE(std::getline(merged, peer));
+        EXPECT_EQ(peer, expected) << "the merged file reads in plistlib as it does here";
     }
 }
 
@@ -329,6 +472,61 @@ print("ok" if d == want else repr(d))
 )",
                            {device.host("/big.plist")});
     EXPECT_EQ(check.output, "ok\n");
+}
+
+// When a kept value and a new one need different things of the form, the form
+// that carries both is written: XML integers beyond 64 bits go into the binary
+// form as 16-byte integers, and a NaN keeps its sign and payload there. Where
+// no form carries both, nothing is written and the merge says so.
+TEST_F(PropertyListExactTest, TheFormThatCarriesKeptAndNewValuesIsWritten) {
+    CORVANE_REQUIRE_PYTHON();
+    auto xml = [](const std::string& entries) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + entries + "</dict>\n</plist>\n";
+    };
+    device.writeHostFile("/wide.plist", xml("<key>Big</key><integer>18446744073709551615</integer>\n"
+                                            "<key>Edge</key><integer>9223372036854775808</integer>\n"
+                                            "<key>Low</key><integer>-170141183460469231731687303715884105728</integer>\n"
+                                            "<key>Plain</key><integer>7</integer>\n"));
+    ASSERT_TRUE(mergeDictionaryFile("/wide.plist", Dictionary{{"Name", "\xEF\xBF\xBF"}, {"Control", "a\x01"}}));
+    EXPECT_EQ(device.readHostFile("/wide.plist").rfind("bplist00", 0), 0u);
+
+    const std::string huge = xml("<key>Huge</key><integer>170141183460469231731687303715884105728</integer>\n");
+    device.writeHostFile("/huge.plist", huge);
+    EXPECT_FALSE(mergeDictionaryFile("/huge.plist", Dictionary{{"Name", "\xEF\xBF\xBF"}})) << "beyond 128 bits";
+    EXPECT_EQ(device.readHostFile("/huge.plist"), huge);
+    EXPECT_TRUE(mergeDictionaryFile("/huge.plist", Dictionary{{"Name", "plain"}})) << "XML alone still carries it";
+
+    auto made = runPython(device.root(), R"(
+import plistlib, struct, sys
+bits = lambda b: struct.unpack(">d", struct.pack(">Q", b))[0]
+d = {"Quiet": bits(0x7FF8000000000000), "Payload": bits(0x7FF8000000000001), "Negative": bits(0xFFF8000000000000)}
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump(d, f, fmt=plistlib.FMT_BINARY)
+)",
+                          {device.host("/nan.plist")});
+    ASSERT_EQ(made.status, 0) << made.output;
+    ASSERT_TRUE(mergeDictionaryFile("/nan.plist", Dictionary{{"Added", true}}));
+    auto quiet = readDictionaryFile("/nan.plist");
+    ASSERT_TRUE(quiet);
+    (*quiet).erase("Payload");
+    (*quiet).erase("Negative");
+    ASSERT_TRUE(writePropertyListFile("/quiet.plist", *quiet));
+    EXPECT_EQ(device.readHostFile("/quiet.plist").rfind("<?xml", 0), 0u) << "the one quiet NaN is XML's \"nan\"";
+
+    auto check = runPython(device.root(), R"(
+import plistlib, struct, sys
+bits = lambda v: "%x" % struct.unpack(">Q", struct.pack(">d", v))[0]
+w = plistlib.load(open(sys.argv[1], "rb"))
+n = plistlib.load(open(sys.argv[2], "rb"))
+q = plistlib.load(open(sys.argv[3], "rb"))
+print(w["Big"] == 2**64 - 1, w["Edge"] == 2**63, w["Low"] == -2**127, w["Plain"] == 7, w["Name"] == "\uffff",
+      w["Control"] == "a\x01")
+print(bits(n["Quiet"]), bits(n["Payload"]), bits(n["Negative"]), n["Added"], bits(q["Quiet"]))
+)",
+                           {device.host("/wide.plist"), device.host("/nan.plist"), device.host("/quiet.plist")});
+    ASSERT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output, "True True True True True True\n7ff8000000000000 7ff8000000000001 fff8000000000000 True "
+                            "7ff8000000000000\n");
 }
 
 TEST_F(PropertyListExactTest, LibplistReadsWhatWeWriteInBothForms) {

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -86,6 +89,21 @@ bool heavyTestsRun() {
 #endif
 }
 
+// strace is one of the tools ./test.sh installs, and it says so in the
+// environment: there a missing strace fails the test instead of skipping it.
+bool straceMissing() { return std::system("command -v strace >/dev/null 2>&1") != 0; }
+bool toolsInstalled() {
+    const char* flag = std::getenv("CORVANE_TOOLS_INSTALLED");
+    return flag && std::string(flag) == "1";
+}
+#define REQUIRE_STRACE()                                                                                   \
+    do {                                                                                                   \
+        if (straceMissing()) {                                                                             \
+            if (toolsInstalled()) FAIL() << "strace is missing though ./test.sh installs it";             \
+            GTEST_SKIP() << "strace is not installed";                                                     \
+        }                                                                                                  \
+    } while (false)
+
 class CrashTest : public DeviceTest {
 protected:
     void SetUp() override {
@@ -118,6 +136,38 @@ TEST(ReliabilityChild, DISABLED_Read) {
         ASSERT_LE(v, last);
         seen = v;
     }
+}
+
+// Child: COUNT writes through the store, each of its own key NAME-N, and one
+// line on descriptor 3 for each: "ok KEY" or "failed KEY".
+TEST(ReliabilityChild, DISABLED_SetKeys) {
+    platform::Device::setRoot(std::getenv("CORVANE_DEVICE"));
+    const std::string name = std::getenv("CORVANE_WRITER");
+    const std::int64_t count = envNumber("CORVANE_COUNT", 1);
+    std::string report;
+    for (std::int64_t n = 0; n < count; ++n) {
+        const std::string key = name + "-" + std::to_string(n);
+        bool saved = PreferenceStore::writeDictToSave(Dictionary{{key, Value(n)}});
+        report += (saved ? "ok " : "failed ") + key + "\n";
+    }
+    ASSERT_EQ(::write(3, report.data(), report.size()), static_cast<ssize_t>(report.size()));
+}
+
+// Child: reads the file until the flag file STOP appears; every read must be a
+// whole file that holds every key of the one before (keys are only added).
+TEST(ReliabilityChild, DISABLED_ReadGrowing) {
+    platform::Device::setRoot(std::getenv("CORVANE_DEVICE"));
+    const std::string stop = std::getenv("CORVANE_STOP");
+    std::size_t seen = 0, reads = 0;
+    for (bool last = false; !last; ++reads) {
+        last = std::filesystem::exists(stop);
+        auto dict = platform::readDictionaryFile(kPreferencePath);
+        ASSERT_TRUE(dict) << "a torn file, read " << reads;
+        ASSERT_GE(versionOf(dict), 0) << "a torn file, read " << reads;
+        ASSERT_GE(dict->size(), seen) << "a file going back, read " << reads;
+        seen = dict->size();
+    }
+    ::dprintf(3, "%zu\n", reads);
 }
 
 TEST_F(CrashTest, KilledWritersLeaveOneWholeVersionAndNoFinishedCommitIsLost) {
@@ -206,11 +256,11 @@ TEST_F(CrashTest, ConcurrentReadersOnlyEverSeeWholeWrittenVersions) {
 }
 
 TEST_F(CrashTest, CallOrderUnderStrace) {
-    if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    REQUIRE_STRACE();
     const std::string trace = device.root() + "/trace.txt";
     ASSERT_EQ(runChild({.test = "ReliabilityChild.DISABLED_Commit",
                         .env = {{"CORVANE_DEVICE", device.root()}, {"CORVANE_FROM", "1"}, {"CORVANE_COUNT", "1"}},
-                        .wrapper = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=openat,open,write,fsync,close,rename"}}),
+                        .wrapper = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=openat,open,write,fsync,close,rename,flock"}}),
               0);
     std::ifstream in(trace);
     std::vector<std::string> lines;
@@ -223,6 +273,8 @@ TEST_F(CrashTest, CallOrderUnderStrace) {
         const auto& l = lines[i];
         auto at = l.find("\"" + target + ".");
         if (at == std::string::npos || l.find("O_CREAT") == std::string::npos) continue;
+        const std::size_t suffix = at + 1 + target.size() + 1;
+        if (l.size() < suffix + 7 || l[suffix + 6] != '"' || l.compare(suffix, 4, "lock") == 0) continue;
         created = i;
         temporary = l.substr(at + 1, target.size() + 7);
         EXPECT_NE(l.find("O_EXCL"), std::string::npos) << l;
@@ -245,8 +297,128 @@ TEST_F(CrashTest, CallOrderUnderStrace) {
     ASSERT_LT(folder, lines.size()) << "the order is: create, write, fsync, close, rename, then the folder";
     std::string dirFd = lines[folder].substr(lines[folder].rfind("= ") + 2);
     EXPECT_LT(find(folder, "fsync(" + dirFd + ")"), lines.size()) << "the folder is synced after the rename";
-    recordResult("call order under strace", "1 traced commit: O_EXCL 0600, write, fsync, close, rename, folder fsync",
+    // The writers' lock is taken before the file is read and let go after the rename.
+    std::size_t lockOpened = find(0, "\"" + target + ".lock\"");
+    ASSERT_LT(lockOpened, created) << "the lock file beside the target is opened first";
+    std::string lockFd = lines[lockOpened].substr(lines[lockOpened].rfind("= ") + 2);
+    std::size_t locked = find(lockOpened, "flock(" + lockFd + ", LOCK_EX)");
+    EXPECT_LT(locked, find(locked, "\"" + target + "\", O_RDONLY")) << "locked before the file is read";
+    EXPECT_LT(locked, created);
+    EXPECT_LT(renamed, find(renamed, "close(" + lockFd + ")")) << "released after the rename";
+    recordResult("call order under strace",
+                 "1 traced commit: lock, O_EXCL 0600, write, fsync, close, rename, folder fsync, unlock",
                  0, 0, 0);
+}
+
+} // namespace
+} // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// Two writer processes on one file: each write is a read-modify-write under the
+// lock every writer takes, so none loses the other's, and each reports exactly
+// what it did.
+class TwoWritersTest : public CrashTest {
+protected:
+    struct Outcome {
+        long written = 0, failed = 0, lost = 0, falseSuccesses = 0, reads = 0;
+        bool readerOk = false;
+    };
+
+    Outcome run(int writesEach, const std::vector<std::string>& wrapper, const std::string& traceStem) {
+        Outcome outcome;
+        const std::string stop = device.root() + "/stop";
+        int readerPipe[2];
+        EXPECT_EQ(::pipe(readerPipe), 0);
+        int reader = startChild({.test = "ReliabilityChild.DISABLED_ReadGrowing",
+                                 .env = {{"CORVANE_DEVICE", device.root()}, {"CORVANE_STOP", stop}},
+                                 .wrapper = {},
+                                 .reportFd = readerPipe[1]});
+        ::close(readerPipe[1]);
+        std::vector<int> pids;
+        std::vector<std::string> reports;
+        for (const char* name : {"A", "B"}) {
+            std::string report = device.root() + "/report-" + name;
+            int fd = ::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            std::vector<std::string> wrap = wrapper;
+            if (!wrap.empty()) wrap.insert(wrap.end() - 0, {"-o", traceStem + "-" + name});
+            pids.push_back(startChild({.test = "ReliabilityChild.DISABLED_SetKeys",
+                                       .env = {{"CORVANE_DEVICE", device.root()}, {"CORVANE_WRITER", name},
+                                               {"CORVANE_COUNT", std::to_string(writesEach)}},
+                                       .wrapper = wrap,
+                                       .reportFd = fd}));
+            ::close(fd);
+            reports.push_back(report);
+        }
+        for (int pid : pids) EXPECT_EQ(waitChild(pid), 0);
+        std::ofstream(stop) << "stop\n";
+        char buffer[64] = {};
+        ssize_t n = ::read(readerPipe[0], buffer, sizeof buffer - 1);
+        ::close(readerPipe[0]);
+        outcome.readerOk = waitChild(reader) == 0;
+        outcome.reads = n > 0 ? std::strtol(buffer, nullptr, 10) : 0;
+
+        auto final = platform::readDictionaryFile(kPreferencePath);
+        EXPECT_TRUE(final);
+        for (const auto& report : reports) {
+            std::ifstream in(report);
+            for (std::string status, key; in >> status >> key;) {
+                ++outcome.written;
+                bool there = final && final->count(key);
+                if (status != "ok") ++outcome.failed;
+                if (!there) ++outcome.lost;
+                if (status == "ok" && !there) ++outcome.falseSuccesses;
+            }
+        }
+        EXPECT_EQ(outcome.written, 2 * writesEach) << "every write reported";
+        EXPECT_GE(versionOf(final), 0) << "the file the writers started from is kept whole";
+        EXPECT_EQ(leftoverCount(prefs()), 0);
+        return outcome;
+    }
+};
+
+TEST_F(TwoWritersTest, NoWriteIsLostOrTornAndEverySuccessIsTrue) {
+    constexpr int kWritesEach = 500;
+    Outcome o = run(kWritesEach, {}, {});
+    EXPECT_TRUE(o.readerOk) << "a reader saw a torn file or one going back";
+    EXPECT_EQ(o.failed, 0);
+    EXPECT_EQ(o.lost, 0);
+    EXPECT_EQ(o.falseSuccesses, 0);
+    recordResult("two writers and a reader",
+                 std::to_string(2 * kWritesEach) + " writes by 2 processes, " + std::to_string(o.reads) +
+                     " reads; lost " + std::to_string(o.lost) + ", false successes " +
+                     std::to_string(o.falseSuccesses),
+                 0, 0, o.lost + o.falseSuccesses);
+}
+
+// The same under strace: no rename fails (a sweep never takes a file another
+// writer is still writing), and each rename happens under the lock.
+TEST_F(TwoWritersTest, UnderStraceNoRenameFails) {
+    REQUIRE_STRACE();
+    constexpr int kWritesEach = 150;
+    const std::string stem = device.root() + "/trace";
+    Outcome o = run(kWritesEach, {"strace", "-f", "-qq", "-e", "trace=rename,flock"}, stem);
+    EXPECT_EQ(o.lost, 0);
+    EXPECT_EQ(o.falseSuccesses, 0);
+    long renames = 0, failedRenames = 0;
+    for (const char* name : {"A", "B"}) {
+        std::ifstream in(stem + "-" + name);
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("rename(") == std::string::npos || line.find(kPreferencePath) == std::string::npos) continue;
+            ++renames;
+            if (line.find("= 0") == std::string::npos) {
+                ++failedRenames;
+                ADD_FAILURE() << line;
+            }
+        }
+    }
+    EXPECT_EQ(renames, 2 * kWritesEach);
+    EXPECT_EQ(failedRenames, 0);
+    recordResult("two writers under strace",
+                 std::to_string(2 * kWritesEach) + " traced writes by 2 processes; " + std::to_string(renames) +
+                     " renames, " + std::to_string(failedRenames) + " failed",
+                 0, 0, o.lost + failedRenames);
 }
 
 } // namespace

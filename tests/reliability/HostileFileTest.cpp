@@ -60,17 +60,11 @@ TEST_F(HostileFileTest, TheStoreReadsHostilePreferencesAsEmptyAndNeverReplacesTh
         plant(device.host(kPreferencePath), kind);
         EXPECT_TRUE(PreferenceStore::readAll().empty());
         bool saved = PreferenceStore::writeDictToSave(Dictionary{{"LockSelf", Value(true)}});
-        struct stat st {};
-        if (kind == Special::DanglingLink) {
-            // Nothing is there to damage: the file is written in the link's place.
-            EXPECT_TRUE(saved);
-            ASSERT_EQ(::lstat(device.host(kPreferencePath).c_str(), &st), 0);
-            EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_FALSE(saved);
+        if (kind == Special::DanglingLink || kind == Special::LinkLoop) {
+            // A link reads as a damaged file: left as it stands, never written through.
+            EXPECT_TRUE(fs::is_symlink(device.host(kPreferencePath)));
             EXPECT_FALSE(fs::exists(device.host(kPreferencePath) + ".nowhere")) << "never written through the link";
-        } else if (kind == Special::LinkLoop) {
-            EXPECT_TRUE(!saved || (::lstat(device.host(kPreferencePath).c_str(), &st) == 0 && S_ISREG(st.st_mode)));
-        } else {
-            EXPECT_FALSE(saved);
         }
         ++tried;
     }

@@ -153,10 +153,40 @@ store remove NeverThere
 
 TEST_F(DriverTest, StoreShowsADamagedFileAndLeavesIt) {
     device.writeHostFile(corvane::kPreferencePath, "damaged");
-    Outcome run = script("store\nstore set LockSelf true\nstore get LockSelf bool\nstore remove LockSelf\n");
+    Outcome run = script("store\nstore get LockSelf bool\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "(unreadable preference file)\n0\n");
     EXPECT_EQ(device.readHostFile(corvane::kPreferencePath), "damaged");
+}
+
+// A write that does not happen is an error that ends the script with status 1:
+// a damaged file (never replaced), and a kept value that no form of the file
+// can carry together with the new one.
+TEST_F(DriverTest, StoreWritesThatDoNotHappenEndTheScript) {
+    const std::string unwritable =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>Odd</key>\n\t<real>twelve</real>\n</dict>\n</plist>\n";
+    const struct {
+        const char* name;
+        std::string file;
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"damaged, set", "damaged", "store set LockSelf true", "store set: LockSelf was not saved"},
+        {"damaged, remove", "damaged", "store remove LockSelf", "store remove: LockSelf was not removed"},
+        // A real that is no number is kept as text only XML carries; U+FFFF only
+        // the binary form carries.
+        {"no form carries both", unwritable, "store set Name \"\xEF\xBF\xBF\"", "store set: Name was not saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.writeHostFile(corvane::kPreferencePath, c.file);
+        Outcome run = script(std::string(c.line) + "\necho after\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(device.readHostFile(corvane::kPreferencePath), c.file);
+    }
 }
 
 TEST_F(DriverTest, NotifyDeliversBeforeTheNextLineAndEventsListsEveryPost) {
