@@ -32,6 +32,12 @@ TableView::~TableView() = default;
 
 const runtime::Class& TableView::objectClass() const { return runtime::Class::define("UITableView", "UIScrollView"); }
 
+void TableView::setFrame(const Rect& frame) {
+    bool wider = frame.width != this->frame().width;
+    ScrollView::setFrame(frame);
+    if (wider) layout();
+}
+
 std::shared_ptr<TableView> TableView::keep() { return std::static_pointer_cast<TableView>(shared_from_this()); }
 
 void TableView::reloadData() {

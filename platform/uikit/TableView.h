@@ -72,6 +72,8 @@ public:
     ~TableView() override;
     const runtime::Class& objectClass() const override;
 
+    // A new width lays the rows out again.
+    void setFrame(const Rect& frame) override;
     TableViewStyle style() const { return style_; }
     void setDataSource(std::weak_ptr<TableViewDataSource> dataSource) { dataSource_ = std::move(dataSource); }
     void setDelegate(std::weak_ptr<TableViewDelegate> delegate) { delegate_ = std::move(delegate); }

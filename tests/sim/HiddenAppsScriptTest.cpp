@@ -90,7 +90,7 @@ TEST_F(HiddenAppsScriptTest, HideNotesLaunchItThenShowItAgain) {
     EXPECT_EQ(home, "home screen: 21 icons\nicon: Notes\nlaunched: com.apple.mobilenotes\n");
 
     // The launch page now says there is nothing hidden.
-    EXPECT_EQ(run(*driver, "back\ntap \"Launch Hidden Apps\"\nscreen\n", {"tile:", "label:"}), "");
+    EXPECT_EQ(run(*driver, "back\ntap \"Launch Hidden Apps\"\nscreen\n", {"tile:", "label:"}), "label: No Hidden Applications\n");
     leave(*driver);
 }
 
