@@ -1,6 +1,7 @@
 #include "sim/Shot.h"
 
 #include "platform/foundation/PropertyList.h"
+#include "platform/preferences/ListController.h"
 #include "platform/preferences/SetupController.h"
 #include "platform/preferences/Specifier.h"
 #include "platform/preferences/SpecifierCell.h"
@@ -136,6 +137,27 @@ void drawImage(cairo_t* cr, const Image& image, Rect box, bool keepAspect) {
     cairo_restore(cr);
 }
 
+// What a label outside any row is to a person: a table's or a list page's
+// section header or footer, or a label of the page.
+std::string labelKind(const Label& label) {
+    const View* parent = label.superview();
+    if (auto* table = dynamic_cast<const TableView*>(parent)) {
+        for (int s = 0; s < table->numberOfSections(); ++s) {
+            if (table->headerTitle(s) == label.text()) return "header";
+            if (table->footerTitle(s) == label.text()) return "footer";
+        }
+    }
+    if (auto* list = dynamic_cast<ListController*>(Application::shared().visibleViewController());
+        list && list->isViewLoaded() && parent == list->table().get()) {
+        for (const auto& spec : list->specifiers()) {
+            if (spec->cellType() != CellType::Group) continue;
+            if (spec->name() == label.text()) return "header";
+            if (spec->propertyForKey(Specifier::kFooter) == Value(label.text())) return "footer";
+        }
+    }
+    return "label";
+}
+
 // A label as UILabel draws it: one line cut at the tail with an ellipsis (shrunk
 // first when it adjusts its size to the width), or wrapped lines.
 void drawLabel(cairo_t* cr, const Label& label, bool insideContainer) {
@@ -159,7 +181,7 @@ void drawLabel(cairo_t* cr, const Label& label, bool insideContainer) {
     setColor(cr, label.textColor());
     draw(0, 0);
     std::string shown = oneLine ? Typesetter::line(label.text(), font, box.width).shown : label.text();
-    noteText(cr, "label", shown, box, insideContainer);
+    noteText(cr, labelKind(label), shown, box, insideContainer);
 }
 
 void drawSpinner(cairo_t* cr, double cx, double cy) {
@@ -207,10 +229,11 @@ void drawBar(cairo_t* cr, const ProgressView& bar) {
     }
 }
 
-void drawButton(cairo_t* cr, Button& button) {
+// A button; one that is part of a row or tile is that element's, not one of its own.
+void drawButton(cairo_t* cr, Button& button, bool insideContainer) {
     Rect b = button.bounds();
     if (button.image()) drawImage(cr, *button.image(), b, true);
-    note(cr, "button", button.title(), "", b);
+    if (!insideContainer) note(cr, "button", button.title(), "", b);
     if (button.title().empty()) return;
     if (!button.image()) {
         CairoDrawing::roundedRect(cr, 0.5, 0.5, b.width - 1, b.height - 1, 6);
@@ -511,7 +534,7 @@ void drawView(cairo_t* cr, View& view) {
     } else if (auto* label = dynamic_cast<Label*>(&view)) {
         drawLabel(cr, *label, insideContainer);
     } else if (auto* button = dynamic_cast<Button*>(&view)) {
-        drawButton(cr, *button);
+        drawButton(cr, *button, insideContainer);
     } else if (auto* image = dynamic_cast<ImageView*>(&view)) {
         if (image->image()) drawImage(cr, *image->image(), image->bounds(), false);
     } else if (auto* field = dynamic_cast<TextField*>(&view)) {

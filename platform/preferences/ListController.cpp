@@ -6,6 +6,7 @@
 #include "platform/preferences/SetupController.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/TableView.h"
 #include "platform/uikit/Typesetter.h"
 
 #include <algorithm>
@@ -14,14 +15,12 @@ namespace platform {
 
 namespace {
 
-// The grouped style: groups inset from the sides (more on a wide page), a gap
-// above each group, its header and footer texts beside the group's edges.
+// The grouped style of the tables: groups inset from the sides (more on a wide
+// page), a gap above each group, its header and footer texts beside the group's edges.
 constexpr double kGroupGap = 20;
 constexpr double kHeaderHeight = 30;
 constexpr double kFooterGap = 8;
 constexpr double kHeaderSize = 17, kFooterSize = 15;
-
-double groupInset(double width) { return width < 400 ? 10 : 30; }
 
 CellType cellTypeNamed(const std::string& name) {
     if (name == "group") return CellType::Group;
@@ -281,7 +280,7 @@ void ListController::rebuildTable() {
     cells_.clear();
     for (auto children = table_->subviews(); auto& child : children) child->removeFromSuperview();
     const double width = table_->frame().width;
-    const double inset = groupInset(width);
+    const double inset = TableView::groupedInset(width);
     const double rowWidth = std::max(0.0, width - 2 * inset);
     double y = headerHeight_;
     std::shared_ptr<SpecifierCell> previous;

@@ -9,7 +9,6 @@ namespace platform {
 
 namespace {
 
-constexpr double kGroupedInset = 10;
 constexpr double kGroupedGap = 10;
 constexpr double kPlainHeaderHeight = 22;
 constexpr double kGroupedHeaderHeight = 40;
@@ -94,8 +93,8 @@ void TableView::reloadData() {
 void TableView::layout() {
     bool grouped = style_ == TableViewStyle::Grouped;
     double width = frame().width;
-    double x = grouped ? kGroupedInset : 0;
-    double rowWidth = grouped ? width - 2 * kGroupedInset : width;
+    double x = grouped ? groupedInset(width) : 0;
+    double rowWidth = grouped ? width - 2 * x : width;
     double y = grouped ? kGroupedGap : 0;
     auto delegate = delegate_.lock();
     for (std::size_t s = 0; s < sections_.size(); ++s) {

@@ -67,6 +67,8 @@ public:
 class TableView : public ScrollView {
 public:
     static constexpr double kRowHeight = 44;
+    // How far the grouped style sets its groups in from the sides: more on a wide table.
+    static double groupedInset(double width) { return width < 400 ? 10 : 30; }
 
     TableView(Rect frame, TableViewStyle style);
     ~TableView() override;
