@@ -19,7 +19,9 @@ constexpr const char* kFamilies = "Nimbus Sans, DejaVu Sans, Droid Sans Fallback
 
 // One font map and one measuring context for the process, released at exit.
 // The caches of cairo and the font configuration stay until the process ends:
-// cairo's own reset would find fonts that Pango's caches still hold.
+// cairo's reset and the font configuration's own end would find fonts that the
+// other still holds, and abort. (What the font configuration keeps is left to
+// the leak checker's suppressions, tests/lsan.supp.)
 struct Shared {
     PangoFontMap* map = nullptr;
     cairo_surface_t* surface = nullptr;

@@ -94,8 +94,11 @@ protected:
         SCOPED_TRACE(what + (screen.landscape ? " (landscape)" : " (portrait)"));
         auto elements = parse(run(driver, "frames\n", {""}));
         ASSERT_FALSE(elements.empty());
-        for (const auto& e : elements)
-            if (!fixedFrame(e)) EXPECT_TRUE(laidOutIn(e.frame, screen.whole())) << "off the screen: " << show(e);
+        for (const auto& e : elements) {
+            if (!fixedFrame(e)) {
+                EXPECT_TRUE(laidOutIn(e.frame, screen.whole())) << "off the screen: " << show(e);
+            }
+        }
 
         // The Settings list's column comes first in the split view; then the
         // page, up to its navigation bar's title.
@@ -103,9 +106,11 @@ protected:
         std::size_t last = first;
         while (last < elements.size() && elements[last].kind != "title") ++last;
         Rect place = where == Place::Pane ? screen.pane() : where == Place::FormSheet ? screen.sheet() : screen.whole();
-        for (std::size_t i = first; i < last; ++i)
-            if (!fixedFrame(elements[i]))
+        for (std::size_t i = first; i < last; ++i) {
+            if (!fixedFrame(elements[i])) {
                 EXPECT_TRUE(laidOutIn(elements[i].frame, place)) << "outside the page's place: " << show(elements[i]);
+            }
+        }
 
         // What a person can touch: rows, tiles, and buttons that are no part of
         // a row (a row's delete control and handle are the row's own).
@@ -155,7 +160,9 @@ protected:
     void walk(bool landscape) {
         Screen screen{landscape};
         auto driver = makeDriver();
-        if (landscape) ASSERT_EQ(run(*driver, "rotate landscape\n", {"ERROR"}), "");
+        if (landscape) {
+            ASSERT_EQ(run(*driver, "rotate landscape\n", {"ERROR"}), "");
+        }
         check(*driver, screen, Place::SettingsList, "the Settings list before open");
         ASSERT_EQ(run(*driver, "open\nwait 2\n", {"ERROR"}), "");
         check(*driver, screen, Place::Pane, "the start page");
@@ -194,6 +201,33 @@ protected:
 
 TEST_F(LayoutTest, EveryPageFitsItsPlaceUpright) { walk(false); }
 TEST_F(LayoutTest, EveryPageFitsItsPlaceOnItsSide) { walk(true); }
+
+// A page open while the device turns takes the pane's new width; the banner
+// takes the size of the orientation the pages are told about, even when the
+// grid over the home page closes itself as the device turns.
+TEST_F(LayoutTest, TurningLaysThePageOutAgainAndTheBannerFollows) {
+    auto driver = makeDriver();
+    ASSERT_EQ(run(*driver, kFirstSetupScript, {"ERROR"}), "");
+    auto rowOf = [&](const std::string& name) {
+        for (const auto& e : parse(run(*driver, "frames\n", {""})))
+            if (e.kind == "row" && e.text == name) return e.frame;
+        return Rect{};
+    };
+    auto banner = [&] {
+        for (const auto& e : parse(run(*driver, "frames\n", {""})))
+            if (e.text == "Advertisement") return e.frame;
+        return Rect{};
+    };
+    // Rows inset 30 points from the pane's sides: 448 - 60 upright, 704 - 60 on the side.
+    EXPECT_EQ(rowOf("Enable Corvane"), (Rect{350, 204, 388, 44}));
+    EXPECT_EQ(banner(), (Rect{320, 64, 468, 60}));
+    run(*driver, "rotate landscape\n", {""});
+    EXPECT_EQ(rowOf("Enable Corvane"), (Rect{350, 204, 644, 44}));
+    EXPECT_EQ(banner(), (Rect{320, 64, 728, 90}));
+    ASSERT_EQ(run(*driver, "tap \"All Applications\"\nwait 2\nrotate portrait\nscreen\n", {"page:"}), "page: Corvane Lite\n");
+    EXPECT_EQ(banner(), (Rect{320, 64, 468, 60})) << "the home page's banner after the grid closed itself";
+    EXPECT_EQ(rowOf("Enable Corvane"), (Rect{350, 204, 388, 44}));
+}
 
 } // namespace
 } // namespace corvane::testing
