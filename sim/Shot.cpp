@@ -882,8 +882,7 @@ std::vector<Shot::Element> Shot::frames() {
     namingElement() = -1;
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    // While a prompt is up, only it can be seen to act on: it is listed last,
-    // and what lies behind it stays listed as drawn.
+    // A prompt's elements come last, over the page's, which stay listed as drawn.
     return elements;
 }
 

@@ -108,7 +108,7 @@ Font fontOf(PangoLayout* layout) {
                 pango_font_description_get_weight(description) >= PANGO_WEIGHT_BOLD};
 }
 
-Typesetter::Line describe(PangoLayout* layout, double width, LineBreakMode mode) {
+Typesetter::Line describe(PangoLayout* layout, double width) {
     Typesetter::Line line;
     PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0);
     const char* text = pango_layout_get_text(layout);
@@ -143,7 +143,6 @@ Typesetter::Line describe(PangoLayout* layout, double width, LineBreakMode mode)
         } else {
             line.shown = std::string(text + first->start_index, static_cast<std::size_t>(first->length));
         }
-        (void)mode;
         if (width >= 0 && !ellipsized && line.width > width) line.width = width;
     }
     line.height = pango_units_to_double(logical.height > 0 ? logical.height : 0);
@@ -167,7 +166,7 @@ const char* Typesetter::families() { return kFamilies; }
 
 Typesetter::Line Typesetter::line(const std::string& text, Font font, double width, LineBreakMode mode) {
     LayoutPtr layout = lineLayout(nullptr, text, font, width, mode);
-    return describe(layout.get(), width, mode);
+    return describe(layout.get(), width);
 }
 
 double Typesetter::fittingSize(const std::string& text, Font font, double width, double minimum) {
@@ -191,7 +190,7 @@ double Typesetter::wrappedHeight(const std::string& text, Font font, double widt
 void Typesetter::drawLine(cairo_t* cr, const std::string& text, Font font, Rect box, TextAlignment alignment,
                           LineBreakMode mode) {
     LayoutPtr layout = lineLayout(cr, text, font, box.width, mode);
-    Line line = describe(layout.get(), box.width, mode);
+    Line line = describe(layout.get(), box.width);
     double x = box.x;
     if (alignment == TextAlignment::Center) x = box.x + (box.width - line.width) / 2;
     if (alignment == TextAlignment::Right) x = box.x + box.width - line.width;
