@@ -307,14 +307,22 @@ void ListController::rebuildTable() {
             closeGroup();
             y += kGroupGap;
             if (!spec->name().empty()) {
-                auto header = std::make_shared<Label>(Rect{inset + 10, y, rowWidth - 20, kHeaderHeight - 6});
+                // A header too long for one line wraps, as the tablet's do.
+                const Font font{kHeaderSize, true};
+                double height = kHeaderHeight - 6;
+                auto header = std::make_shared<Label>();
+                if (Typesetter::width(spec->name(), font) > rowWidth - 20) {
+                    height = std::max(height, Typesetter::wrappedHeight(spec->name(), font, rowWidth - 20));
+                    header->setNumberOfLines(0);
+                }
+                header->setFrame(Rect{inset + 10, y, rowWidth - 20, height});
                 header->setText(spec->name());
                 header->setFont(kHeaderSize, true);
                 header->setTextColor(Color{0.30, 0.34, 0.42, 1});
                 header->setShadow(Color::white(), Size{0, 1});
                 header->setUserInteractionEnabled(false);
                 table_->addSubview(header);
-                y += kHeaderHeight;
+                y += height + 6;
             }
             Value footerText = spec->propertyForKey(Specifier::kFooter);
             if (const std::string* text = footerText.asString()) footer = *text;
