@@ -26,6 +26,8 @@ corvane_ensure_packages
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j2 --target "fuzz_$name" >/dev/null
 target="build-fuzz/tests/fuzz/fuzz_$name"
+# The font configuration's caches, kept to the end of the process, are no leak of ours.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 log="build-fuzz/fuzz-$name.log"
 # Runs the target with the given arguments; on failure shows the end of its log.

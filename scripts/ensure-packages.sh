@@ -5,7 +5,8 @@
 corvane_ensure_packages() {
     local packages=(cmake make g++ pkg-config libplist-dev libpugixml-dev libcairo2-dev libgtest-dev libbenchmark-dev python3
                     clang libclang-rt-14-dev libcpp-httplib-dev nlohmann-json3-dev libreadline-dev
-                    fiu-utils libfiu-dev strace)
+                    fiu-utils libfiu-dev strace
+                    libpango1.0-dev fonts-urw-base35 fonts-dejavu-core fonts-droid-fallback fonts-noto-color-emoji)
     # The web page's end-to-end test: Debian's browser, driven from Node.js (the
     # machine's own Node.js and npm serve when it has them).
     if [ "${CORVANE_WEB_TEST:-0}" = 1 ]; then

@@ -6,6 +6,7 @@
 #include "platform/foundation/AppContext.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/ImagePickerController.h"
+#include "platform/uikit/NavigationController.h"
 #include "platform/uikit/PopoverController.h"
 #include "platform/uikit/PromptView.h"
 #include "sim/Commands.h"
@@ -55,6 +56,10 @@ Error pickerCommand(SimDevice& device, const std::string& command, const Driver:
     if (auto blocked = promptInTheWay(command)) return blocked;
     platform::ViewController* top = platform::Application::shared().visibleViewController();
     if (!top) return command + ": " + device.frontApp() + " shows no page";
+    // Settings' own list, at the bottom of its stack, picks no photos.
+    auto* navigation = top->navigationController();
+    if (navigation && navigation->viewControllers().front().get() == top && device.frontApp() == "Settings")
+        return command + ": Settings shows only its own list";
 
     auto picker = std::make_shared<platform::ImagePickerController>(*source);
     if (!inPopover) {

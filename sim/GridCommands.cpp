@@ -21,36 +21,18 @@ namespace {
 using platform::View;
 using Error = std::optional<std::string>;
 
-// The tile class and the tags of its badges, as the settings bundle makes them.
-constexpr const char* kTileClass = "AppsCustomView";
-constexpr int kLockBadgeTag = 11332;
-constexpr int kCustomBadgeTag = 57701;
-
 struct TileLine {
     platform::Point at;
     std::string text;
 };
 
-// What a person sees of one tile: its name and the badges it shows.
+// What a person sees of one tile: its name and the marks it shows.
 std::string describeTile(View& tile) {
     std::string name;
-    bool locked = false, custom = false, warning = false;
-    for (const auto& child : tile.subviews()) {
+    for (const auto& child : tile.subviews())
         if (auto* label = dynamic_cast<platform::Label*>(child.get()); label && name.empty()) name = label->text();
-        auto* badge = dynamic_cast<platform::ImageView*>(child.get());
-        if (!badge || badge->isHidden() || badge->alpha() < 0.01) continue;
-        if (badge->tag() == kLockBadgeTag)
-            locked = true;
-        else if (badge->tag() == kCustomBadgeTag)
-            custom = true;
-        else
-            warning = true; // the tile's one untagged badge
-    }
     std::string line = "tile: " + name;
-    if (locked) line += " [locked]";
-    if (custom) line += " [custom]";
-    if (warning) line += " [warning]";
-    if (tile.alpha() < 0.99) line += " [hidden]";
+    for (const auto& mark : ScreenText::tileMarks(tile)) line += " [" + mark + "]";
     return line;
 }
 
@@ -58,7 +40,7 @@ void describeTiles(const ScreenView& screen, std::vector<std::string>& lines) {
     if (!screen.pageView) return;
     std::vector<TileLine> tiles;
     ScreenText::forEachVisibleView(*screen.pageView, [&](View& view) {
-        if (view.isKindOfClass(kTileClass)) tiles.push_back(TileLine{view.convertToRoot({0, 0}), describeTile(view)});
+        if (ScreenText::isTile(view)) tiles.push_back(TileLine{view.convertToRoot({0, 0}), describeTile(view)});
     });
     // Grid order: row by row, left to right.
     std::stable_sort(tiles.begin(), tiles.end(), [](const TileLine& a, const TileLine& b) {
@@ -104,6 +86,11 @@ void registerGridCommands(Driver& driver) {
         if (!path) return "shot: the picture is a PNG file: give a name ending in .png, not \"" + args[0] + "\"";
         if (auto error = Shot::writePNG(*path)) return "shot: " + *error;
         out << "shot: " << *path << "\n";
+        return std::nullopt;
+    });
+    driver.addCommand("frames", "frames                   every element the screen shows: KIND \"TEXT\" [STATE] X Y W H", [](const Driver::Arguments& args, std::ostream& out) -> Error {
+        if (!args.empty()) return "frames takes no arguments";
+        for (const auto& element : Shot::frames()) out << Shot::describe(element) << "\n";
         return std::nullopt;
     });
     driver.addCommand("enforcer", "enforcer                 what the home-screen companion would now lock, its icons and launches", [self](const Driver::Arguments& args, std::ostream& out) -> Error {

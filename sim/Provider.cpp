@@ -4,7 +4,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/uikit/FontFace.h"
+#include "platform/uikit/Typesetter.h"
 #include "sim/CairoDrawing.h"
 #include "sim/HostFiles.h"
 
@@ -162,18 +162,13 @@ std::string Provider::drawIcon(const std::string& name, double red, double green
     CairoDrawing::outline(cr, {0, 0, 0, 0.35}, 1.5);
 
     std::string letter = initial(name);
-    cairo_set_font_face(cr, FontFace::system(true));
-    cairo_set_font_size(cr, 40);
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, letter.c_str(), &ext);
-    double x = (kSide - ext.width) / 2 - ext.x_bearing;
-    double y = (kSide - ext.height) / 2 - ext.y_bearing;
-    cairo_move_to(cr, x + 1, y + 2);
+    const platform::Font font{40, true};
+    const platform::Rect box{0, 0, kSide, kSide};
     cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
-    cairo_show_text(cr, letter.c_str());
-    cairo_move_to(cr, x, y);
+    platform::Typesetter::drawLine(cr, letter, font, {box.x + 1, box.y + 2, box.width, box.height},
+                                   platform::TextAlignment::Center);
     cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_show_text(cr, letter.c_str());
+    platform::Typesetter::drawLine(cr, letter, font, box, platform::TextAlignment::Center);
 
     cairo_destroy(cr);
     std::string png = CairoDrawing::pngBytes(surface);

@@ -2,6 +2,8 @@
 
 #include "platform/automation/Automation.h"
 #include "platform/foundation/AppContext.h"
+#include "platform/preferences/RootController.h"
+#include "platform/preferences/SetupController.h"
 #include "platform/preferences/SpecifierCell.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/BarButtonItem.h"
@@ -49,6 +51,14 @@ ScreenLayout ScreenLayout::current() {
         layout.detail = Rect{kMasterWidth, kStatusBarHeight, layout.screen.width - kMasterWidth, below};
         // The Settings list is the column; the pane shows the pages of the open entry.
         if (layout.page && layout.page == settingsListOf(app)) layout.page = nullptr;
+        ViewController* root = app.rootViewController().get();
+        if (root && root->presentedViewController()) {
+            layout.formSheet = true;
+            layout.paneBehind = layout.detail;
+            layout.pageBehind = root->visibleChild();
+            if (layout.pageBehind == settingsListOf(app)) layout.pageBehind = nullptr;
+            layout.detail = SetupController::formSheetFrame();
+        }
     } else {
         layout.detail = Rect{0, kStatusBarHeight, layout.screen.width, below};
     }
@@ -127,7 +137,7 @@ std::vector<ScreenLayout::Target> ScreenLayout::targets() const {
         return found;
     }
     for (const auto& button : barButtons()) found.push_back(Target{button.title, button.frame});
-    if (splitView) found.push_back(Target{SettingsHost::kEntryLabel, settingsEntry()});
+    if (splitView && !formSheet) found.push_back(Target{SettingsHost::kEntryLabel, settingsEntry()});
     if (!page || !page->isViewLoaded()) return found;
     auto root = page->view();
     auto add = [&](const std::string& name, View& view) {
@@ -167,6 +177,7 @@ std::optional<std::string> ScreenLayout::tap(Point point, const OpenEntry& openE
         return std::nullopt;
     }
     if (point.y < kStatusBarHeight) return "the status bar takes no touches";
+    if (formSheet && !detail.contains(point)) return "outside the form sheet in front nothing takes touches";
     if (splitView && master.contains(point)) {
         if (!settingsEntry().contains(point)) return "nothing takes touches there";
         if (!openEntry) return "the Settings list takes no touches here";

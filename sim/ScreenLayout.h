@@ -5,9 +5,13 @@
 // landscape, with the status bar on top. Settings is a split view: the list of
 // settings in a column on the left, the pages of the open entry in the detail
 // pane beside it (448 points wide in portrait, 704 in landscape), which is the
-// width the bundle's pages lay themselves out for. The other apps show their
-// page over the whole width, under a navigation bar; the home screen has none.
+// width the bundle's pages lay themselves out for. A page presented modally in
+// Settings (a setup host) is a form sheet of 540 x 620 centred on the screen,
+// over the dimmed split view. The other apps show their page over the whole
+// width, under a navigation bar; the home screen has none.
 
+#include "platform/preferences/RootController.h"
+#include "platform/uikit/Application.h"
 #include "platform/uikit/Geometry.h"
 
 #include <functional>
@@ -24,9 +28,9 @@ namespace sim {
 
 class ScreenLayout {
 public:
-    static constexpr double kStatusBarHeight = 20;
-    static constexpr double kNavigationBarHeight = 44;
-    static constexpr double kMasterWidth = 320;
+    static constexpr double kStatusBarHeight = platform::Screen::kStatusBarHeight;
+    static constexpr double kNavigationBarHeight = platform::Screen::kNavigationBarHeight;
+    static constexpr double kMasterWidth = platform::RootController::kListColumnWidth;
 
     // A button of a navigation bar as it is drawn: "Back" is the back button.
     struct BarButton {
@@ -50,6 +54,11 @@ public:
     platform::Rect content;
     // The page the detail pane shows; null when none (Settings with its list only).
     platform::ViewController* page = nullptr;
+    // A modal page in Settings: `detail` is then the form sheet (its bar
+    // included), and the pane under it shows `pageBehind`, drawn only.
+    bool formSheet = false;
+    platform::Rect paneBehind;
+    platform::ViewController* pageBehind = nullptr;
 
     platform::Rect navigationBar() const;
     platform::Rect masterNavigationBar() const;

@@ -5,8 +5,10 @@
 #include "platform/uikit/ActionSheet.h"
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/ImageView.h"
 #include "platform/uikit/ProgressHUD.h"
 #include "platform/uikit/ProgressView.h"
+#include "platform/uikit/TableView.h"
 
 #include <algorithm>
 
@@ -53,6 +55,37 @@ std::string ScreenText::masked(const std::string& text) {
 
 std::string ScreenText::number(double value) { return Value(value).description(); }
 
+namespace {
+
+// The tile class and the tags of its badges, as the settings bundle makes them.
+constexpr const char* kTileClass = "AppsCustomView";
+constexpr int kLockBadgeTag = 11332;
+constexpr int kCustomBadgeTag = 57701;
+
+} // namespace
+
+bool ScreenText::isTile(const View& view) { return view.isKindOfClass(kTileClass); }
+
+std::vector<std::string> ScreenText::tileMarks(View& tile) {
+    bool locked = false, custom = false, warning = false;
+    for (const auto& child : tile.subviews()) {
+        auto* badge = dynamic_cast<ImageView*>(child.get());
+        if (!badge || badge->isHidden() || badge->alpha() < 0.01) continue;
+        if (badge->tag() == kLockBadgeTag)
+            locked = true;
+        else if (badge->tag() == kCustomBadgeTag)
+            custom = true;
+        else
+            warning = true; // the tile's one untagged badge
+    }
+    std::vector<std::string> marks;
+    if (locked) marks.push_back("locked");
+    if (custom) marks.push_back("custom");
+    if (warning) marks.push_back("warning");
+    if (tile.alpha() < 0.99) marks.push_back("hidden");
+    return marks;
+}
+
 void ScreenText::forEachVisibleView(View& root, const std::function<void(View&)>& fn) {
     if (root.isHidden() || root.alpha() < 0.01) return;
     fn(root);
@@ -70,8 +103,19 @@ void describePage(const ScreenView& screen, std::vector<std::string>& lines) {
 
 void describeRows(const ScreenView& screen, std::vector<std::string>& lines) {
     if (!screen.list) return;
+    std::string footer; // of the open group, after its rows
+    auto closeGroup = [&] {
+        if (!footer.empty()) lines.push_back("footer: " + footer);
+        footer.clear();
+    };
     for (const auto& spec : screen.list->specifiers()) {
-        if (spec->cellType() == CellType::Group) continue;
+        if (spec->cellType() == CellType::Group) {
+            closeGroup();
+            if (!spec->name().empty()) lines.push_back("section: " + spec->name());
+            Value text = spec->propertyForKey(Specifier::kFooter);
+            if (const std::string* t = text.asString()) footer = *t;
+            continue;
+        }
         std::string line = "row: " + spec->name();
         auto cell = screen.list->cellForSpecifier(*spec);
         if (spec->cellType() == CellType::Switch) {
@@ -82,6 +126,23 @@ void describeRows(const ScreenView& screen, std::vector<std::string>& lines) {
         }
         lines.push_back(line);
     }
+    closeGroup();
+}
+
+// Texts of the page outside rows, tables, tiles and overlays, which have lines
+// of their own: a page's own labels, such as the empty launch page's.
+void describeLabels(const ScreenView& screen, std::vector<std::string>& lines) {
+    if (!screen.pageView) return;
+    View* listTable = screen.list ? screen.list->table().get() : nullptr;
+    ScreenText::forEachVisibleView(*screen.pageView, [&](View& view) {
+        auto* label = dynamic_cast<Label*>(&view);
+        if (!label || label->text().empty()) return;
+        for (View* v = label->superview(); v; v = v->superview())
+            if (v == listTable || dynamic_cast<TableView*>(v) || dynamic_cast<SpecifierCell*>(v) ||
+                dynamic_cast<TableViewCell*>(v) || dynamic_cast<ProgressHUD*>(v) || ScreenText::isTile(*v))
+                return;
+        lines.push_back("label: " + label->text());
+    });
 }
 
 void describeOverlays(const ScreenView& screen, std::vector<std::string>& lines) {
@@ -120,6 +181,7 @@ void describePrompts(const ScreenView& screen, std::vector<std::string>& lines) 
 void addSettingsScreenLines(ScreenText& screen) {
     screen.add(100, describePage);
     screen.add(200, describeRows);
+    screen.add(270, describeLabels);
     screen.add(300, describeOverlays);
     screen.add(900, describePrompts);
 }

@@ -54,6 +54,11 @@ public:
     static std::string masked(const std::string& text);
     // A number as the screen shows it ("0.25", "1").
     static std::string number(double value);
+    // Whether the view is a tile of the settings bundle's grid pages.
+    static bool isTile(const platform::View& view);
+    // What a tile shows besides its name: "locked", "custom", "warning" badges
+    // and "hidden" when it is half transparent, in that order.
+    static std::vector<std::string> tileMarks(platform::View& tile);
     // Calls fn for every visible view of the tree, depth first, parents first.
     static void forEachVisibleView(platform::View& root, const std::function<void(platform::View&)>& fn);
 

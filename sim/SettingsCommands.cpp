@@ -41,6 +41,7 @@ std::optional<double> parseCoordinate(const std::string& text) {
 
 void registerSettingsCommands(Driver& driver) {
     auto host = std::make_shared<SettingsHost>(driver.device());
+    host->showList();
 
     driver.addCommand("open", "open                     open the Corvane Lite entry of Settings", [host](const Driver::Arguments& args, std::ostream&) -> Error {
         if (!args.empty()) return "open takes no arguments";

@@ -16,7 +16,12 @@ RootController* SettingsHost::root() const { return root_.get(); }
 std::optional<std::string> SettingsHost::start() {
     std::string error;
     if (!device_.settingsBundle(&error)) return "the settings bundle cannot be loaded: " + error;
-    if (root_) return std::nullopt;
+    showList();
+    return std::nullopt;
+}
+
+void SettingsHost::showList() {
+    if (root_) return;
     AppContext::Scope scope(device_.app("Settings"));
     auto list = std::make_shared<ListController>();
     list->navigationItem().title = "Settings";
@@ -25,7 +30,6 @@ std::optional<std::string> SettingsHost::start() {
     entry->setDetailClass(kEntryClass);
     list->setSpecifiers({Specifier::make("", CellType::Group), entry});
     Application::shared().setRootViewController(root_);
-    return std::nullopt;
 }
 
 std::optional<std::string> SettingsHost::open() {

@@ -26,6 +26,9 @@ public:
     // Loads the bundle and sets up the Settings app's root controller, once.
     // An error text when the bundle cannot be loaded.
     std::optional<std::string> start();
+    // The Settings app shows its own list with the Corvane Lite entry, as it
+    // does from the device's start; the bundle loads only when the entry opens.
+    void showList();
     // The owner brings Settings to the front and opens the entry: the root page
     // is created by class name, initialised and pushed. An error text when the
     // entry is already open or cannot be made.

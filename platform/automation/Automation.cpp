@@ -11,6 +11,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TableView.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace platform {
@@ -188,6 +189,7 @@ bool Automation::tapRow(const std::string& labelOrIdentifier) {
     auto cell = list->cellForSpecifier(*spec);
     if (!cell || !reachable(*cell) || !list->view()->isUserInteractionEnabled())
         return fail("the row \"" + labelOrIdentifier + "\" does not take touches now");
+    if (!bringIntoSight(*cell, labelOrIdentifier)) return false;
     cell->touchUpInside();
     return true;
 }
@@ -199,7 +201,7 @@ bool Automation::tapLabelContainer(const std::string& text) {
     Label* label = findLabel(*page->view(), text);
     if (!label) return fail("no label \"" + text + "\" on the page");
     View* container = label->superview() ? label->superview() : label;
-    if (outOfSight(*container, text)) return false;
+    if (!bringIntoSight(*container, text)) return false;
     return tapView(*container);
 }
 
@@ -207,28 +209,61 @@ bool Automation::tapTableRow(const std::string& text) {
     if (blockedByPrompt()) return false;
     auto cell = findTableRow(text);
     if (!cell) return fail("no row \"" + text + "\" on the page");
-    if (outOfSight(*cell, text)) return false;
+    if (!bringIntoSight(*cell, text)) return false;
     return tapView(*cell);
 }
 
-bool Automation::outOfSight(View& view, const std::string& name) {
-    Rect shown = view.visibleRectInScrolledAncestors();
+namespace {
+
+// The part of the view (in its own coordinates) that a person sees: cut by the
+// scrolled views above it and by the page's view, which is as large as the
+// place the page is shown in.
+Rect shownPart(const View& view) {
+    Rect r = view.visibleRectInScrolledAncestors();
+    if (r.width <= 0 || r.height <= 0) return {};
+    const View* root = &view;
+    double dx = 0, dy = 0; // from the view's coordinates to the root's
+    for (const View* v = &view; v->superview(); v = v->superview()) {
+        dx += v->frame().x - v->boundsOrigin().x;
+        dy += v->frame().y - v->boundsOrigin().y;
+        root = v->superview();
+    }
+    if (root == &view) return r;
+    Point shown = root->boundsOrigin();
+    double left = std::max(r.x, shown.x - dx), top = std::max(r.y, shown.y - dy);
+    double right = std::min(r.x + r.width, shown.x + root->frame().width - dx);
+    double bottom = std::min(r.y + r.height, shown.y + root->frame().height - dy);
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
+}
+
+bool centreShown(const View& view) {
     Point origin = view.boundsOrigin();
-    Point centre{origin.x + view.frame().width / 2, origin.y + view.frame().height / 2};
-    if (shown.contains(centre)) return false;
-    // Which way the page must move: the view's top against the scrolled view's visible part.
-    std::string way = "down";
+    return shownPart(view).contains({origin.x + view.frame().width / 2, origin.y + view.frame().height / 2});
+}
+
+} // namespace
+
+bool Automation::bringIntoSight(View& view, const std::string& name) {
+    if (centreShown(view)) return true;
+    // The nearest scrolled view above, and the view's top in its content.
     double y = 0;
+    ScrollView* scroll = nullptr;
     for (const View* v = &view; v->superview(); v = v->superview()) {
         y += v->frame().y;
-        if (auto* scroll = dynamic_cast<const ScrollView*>(v->superview())) {
-            if (y < scroll->contentOffset().y) way = "up";
-            break;
-        }
+        if ((scroll = dynamic_cast<ScrollView*>(v->superview()))) break;
         y -= v->superview()->boundsOrigin().y;
     }
-    fail("\"" + name + "\" is outside the visible part of the page: scroll " + way + " to reach it");
-    return true;
+    if (scroll) {
+        // How much of the scrolled view shows, and where: the drag brings the
+        // view to the middle of that part (as far as the content's edges let
+        // it), clear of whatever covers the part's edges.
+        Rect shown = shownPart(*scroll); // in the content's coordinates
+        double middle = y + view.frame().height / 2;
+        scroll->dragBy({0, middle - (shown.y + shown.height / 2)});
+        if (centreShown(view)) return true;
+    }
+    return fail("\"" + name + "\" lies outside the part of the page that can be shown");
 }
 
 bool Automation::tapView(View& view) {
@@ -276,6 +311,7 @@ bool Automation::setSwitch(const std::string& labelOrIdentifier, bool on) {
     if (!spec || spec->cellType() != CellType::Switch) return fail("no switch row \"" + labelOrIdentifier + "\"");
     auto cell = list->cellForSpecifier(*spec);
     if (!cell || !reachable(*cell)) return fail("the switch \"" + labelOrIdentifier + "\" does not take touches now");
+    if (!bringIntoSight(*cell, labelOrIdentifier)) return false;
     // Sliding a switch to where it already is changes nothing.
     if (cell->isOn() == on) return true;
     auto keep = list->sharedAs<ListController>();
@@ -293,6 +329,7 @@ bool Automation::fillTextRow(int n, const std::string& text) {
     auto spec = rows[static_cast<std::size_t>(n - 1)];
     auto cell = list->cellForSpecifier(*spec);
     if (!cell || !reachable(*cell)) return fail("the text row does not take touches now");
+    if (!bringIntoSight(*cell, spec->name())) return false;
     auto keep = list->sharedAs<ListController>();
     list->beginEditing(spec);
     if (auto field = list->editingField()) field->setText(text);
@@ -350,7 +387,7 @@ bool Automation::deleteTableRow(const std::string& text, std::string* confirmati
     TableView* table = nullptr;
     auto cell = findTableRow(text, &table);
     if (!cell) return fail("no row \"" + text + "\" on the page");
-    if (outOfSight(*cell, text)) return false;
+    if (!bringIntoSight(*cell, text)) return false;
     if (!reachable(*cell)) return fail("the row \"" + text + "\" does not take touches now");
     auto keep = table->shared_from_this();
     auto path = table->indexPathForCell(*cell);
@@ -367,6 +404,7 @@ bool Automation::moveTableRow(const std::string& text, IndexPath to, IndexPath* 
     if (!cell) return fail("no row \"" + text + "\" on the page");
     if (!reachable(*cell)) return fail("the row \"" + text + "\" does not take touches now");
     if (!table->isEditing() || !cell->showsReorderControl()) return fail("the row \"" + text + "\" has no reorder handle");
+    if (!bringIntoSight(*cell, text)) return false;
     auto path = table->indexPathForCell(*cell);
     if (to.section < 0 || to.section >= table->numberOfSections())
         return fail("the table has " + std::to_string(table->numberOfSections()) + " sections, counted from 0; there is no section " +

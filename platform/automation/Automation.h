@@ -6,6 +6,8 @@
 // tested, and nothing behind an open alert or sheet can be reached.
 //
 // Each action answers whether it could be done; lastError() says why not.
+// Something named (a row, a switch, a field, a tile) that lies outside the
+// visible part of its page is first scrolled into sight, as a person would.
 
 #include "platform/uikit/Geometry.h"
 
@@ -102,9 +104,11 @@ public:
 private:
     static bool fail(const std::string& why);
     static bool blockedByPrompt();
-    // Fails, saying so, when the view's centre lies outside the visible part of
-    // its scrolled page.
-    static bool outOfSight(View& view, const std::string& name);
+    // A person scrolls what they name into sight before touching it: when the
+    // view's centre lies outside the visible part of its page, the nearest
+    // scrolled view holding it is dragged to bring it to the middle. Fails, saying so, when
+    // no drag brings it into sight.
+    static bool bringIntoSight(View& view, const std::string& name);
 };
 
 } // namespace platform

@@ -6,6 +6,8 @@
 #include "platform/preferences/SetupController.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/TableView.h"
+#include "platform/uikit/Typesetter.h"
 
 #include <algorithm>
 
@@ -13,7 +15,12 @@ namespace platform {
 
 namespace {
 
-constexpr double kGroupGap = 30;
+// The grouped style of the tables: groups inset from the sides (more on a wide
+// page), a gap above each group, its header and footer texts beside the group's edges.
+constexpr double kGroupGap = 20;
+constexpr double kHeaderHeight = 30;
+constexpr double kFooterGap = 8;
+constexpr double kHeaderSize = 17, kFooterSize = 15;
 
 CellType cellTypeNamed(const std::string& name) {
     if (name == "group") return CellType::Group;
@@ -79,15 +86,31 @@ void ListController::initForContentSize(Size size) { contentSize_ = size; }
 RootController* ListController::rootController() { return RootController::shared(); }
 
 void ListController::loadView() {
-    auto view = std::make_shared<View>(Screen::bounds());
+    Rect bounds{0, 0, contentSize_.width, contentSize_.height};
+    auto view = std::make_shared<View>(bounds);
     view->setBackgroundColor(Color{0.85, 0.87, 0.9, 1});
     setView(view);
-    if (!table_) table_ = std::make_shared<View>(Screen::bounds());
+    if (!table_) table_ = std::make_shared<ScrollView>(bounds);
+    table_->setFrame(bounds);
     view->addSubview(table_);
     rebuildTable();
 }
 
-const std::shared_ptr<View>& ListController::table() {
+void ListController::viewWillLayoutSubviews() {
+    ViewController::viewWillLayoutSubviews();
+    if (!table_ || !isViewLoaded()) return;
+    Rect bounds = view()->bounds();
+    if (table_->frame() == bounds) return;
+    bool wider = table_->frame().width != bounds.width;
+    table_->setFrame(bounds);
+    if (wider) rebuildTable();
+    // A shorter page may leave the table scrolled past its end.
+    Point most = table_->maximumContentOffset();
+    Point offset = table_->contentOffset();
+    table_->setContentOffset({std::min(offset.x, most.x), std::min(offset.y, most.y)});
+}
+
+const std::shared_ptr<ScrollView>& ListController::table() {
     view();
     return table_;
 }
@@ -256,21 +279,59 @@ void ListController::rebuildTable() {
     for (auto& cell : cells_) cell->removeFromSuperview();
     cells_.clear();
     for (auto children = table_->subviews(); auto& child : children) child->removeFromSuperview();
-    double width = table_->frame().width;
+    const double width = table_->frame().width;
+    const double inset = TableView::groupedInset(width);
+    const double rowWidth = std::max(0.0, width - 2 * inset);
     double y = headerHeight_;
+    std::shared_ptr<SpecifierCell> previous;
+    std::string footer; // of the open group, shown under its last row
+    auto closeGroup = [&] {
+        if (previous) previous->setGroupPosition(previous->isFirstInGroup(), true);
+        previous.reset();
+        if (footer.empty()) return;
+        Font font{kFooterSize, false};
+        double height = Typesetter::wrappedHeight(footer, font, rowWidth - 20);
+        auto label = std::make_shared<Label>(Rect{inset + 10, y + kFooterGap, rowWidth - 20, height});
+        label->setText(footer);
+        label->setFont(kFooterSize, false);
+        label->setNumberOfLines(0);
+        label->setTextAlignment(TextAlignment::Center);
+        label->setTextColor(Color{0.30, 0.34, 0.42, 1});
+        label->setUserInteractionEnabled(false);
+        table_->addSubview(label);
+        y += kFooterGap + height;
+        footer.clear();
+    };
     for (const auto& spec : specifiers_) {
         if (spec->cellType() == CellType::Group) {
+            closeGroup();
             y += kGroupGap;
             if (!spec->name().empty()) {
-                auto header = std::make_shared<Label>(Rect{40, y, width - 80, 24});
+                // A header too long for one line wraps, as the tablet's do.
+                const Font font{kHeaderSize, true};
+                double height = kHeaderHeight - 6;
+                auto header = std::make_shared<Label>();
+                if (Typesetter::width(spec->name(), font) > rowWidth - 20) {
+                    height = std::max(height, Typesetter::wrappedHeight(spec->name(), font, rowWidth - 20));
+                    header->setNumberOfLines(0);
+                }
+                header->setFrame(Rect{inset + 10, y, rowWidth - 20, height});
                 header->setText(spec->name());
+                header->setFont(kHeaderSize, true);
+                header->setTextColor(Color{0.30, 0.34, 0.42, 1});
+                header->setShadow(Color::white(), Size{0, 1});
                 header->setUserInteractionEnabled(false);
                 table_->addSubview(header);
-                y += 24;
+                y += height + 6;
             }
+            Value footerText = spec->propertyForKey(Specifier::kFooter);
+            if (const std::string* text = footerText.asString()) footer = *text;
             continue;
         }
-        auto cell = std::make_shared<SpecifierCell>(spec, Rect{0, y, width, SpecifierCell::kRowHeight});
+        auto cell = std::make_shared<SpecifierCell>(spec, Rect{inset, y, rowWidth, SpecifierCell::kRowHeight});
+        cell->setGroupPosition(!previous, false);
+        if (previous) previous->setGroupPosition(previous->isFirstInGroup(), false);
+        previous = cell;
         std::weak_ptr<Specifier> weakSpec = spec;
         auto weakSelf = sharedAs<ListController>();
         std::weak_ptr<ListController> weakPage = weakSelf;
@@ -285,9 +346,11 @@ void ListController::rebuildTable() {
         if (liveField && editingSpecifier() == spec) cell->setEditingField(liveField);
         y += SpecifierCell::kRowHeight;
     }
-    Rect frame = table_->frame();
-    frame.height = std::max(Screen::bounds().height, y + kGroupGap);
-    table_->setFrame(frame);
+    closeGroup();
+    table_->setContentSize(Size{width, y + kGroupGap});
+    Point most = table_->maximumContentOffset();
+    Point offset = table_->contentOffset();
+    table_->setContentOffset({std::min(offset.x, most.x), std::min(offset.y, most.y)});
 }
 
 void ListController::viewWillAppear(bool animated) {
@@ -337,13 +400,15 @@ void ListController::openDetail(const std::shared_ptr<Specifier>& specifier) {
     if (!controller) return;
     auto self = sharedAs<ListController>();
     if (auto host = std::dynamic_pointer_cast<SetupController>(controller)) {
-        host->initForContentSize(contentSize_);
+        // A modal host and its page are made for the form sheet they are shown in.
+        const Size sheet = SetupController::formSheetContentSize();
+        host->initForContentSize(sheet);
         if (!specifier->paneClass().empty()) {
             auto pane = ControllerRegistry::create(specifier->paneClass());
             if (auto page = std::dynamic_pointer_cast<ListController>(pane)) {
                 page->setSpecifier(specifier);
                 page->setParentController(self);
-                page->initForContentSize(contentSize_);
+                page->initForContentSize(sheet);
             }
             if (pane) host->setHostedController(pane);
         }
@@ -352,12 +417,14 @@ void ListController::openDetail(const std::shared_ptr<Specifier>& specifier) {
         presenter->presentViewController(host, true);
         return;
     }
+    NavigationController* stack = navigationController();
     if (auto page = std::dynamic_pointer_cast<ListController>(controller)) {
         page->setSpecifier(specifier);
         page->setParentController(self);
-        page->initForContentSize(contentSize_);
+        // A pushed page is made for the place it is shown in: the pane of its stack.
+        page->initForContentSize(stack ? stack->pageSize() : contentSize_);
     }
-    if (NavigationController* navigation = navigationController()) navigation->pushViewController(controller, true);
+    if (stack) stack->pushViewController(controller, true);
 }
 
 // ---- Editing

@@ -10,10 +10,13 @@
 //
 // Pages are made with std::make_shared and then initialised with
 // initForContentSize(), so that they can hand out weak references to themselves.
+// The page's view starts at the content size; its container then gives it the
+// frame of the place it is shown in, and the rows follow that width.
 
 #include "platform/preferences/Specifier.h"
 #include "platform/preferences/SpecifierCell.h"
 #include "platform/preferences/SpecifierTarget.h"
+#include "platform/uikit/ScrollView.h"
 #include "platform/uikit/ViewController.h"
 
 #include <memory>
@@ -81,7 +84,9 @@ public:
     void setPreferenceValue(const Value& value, Specifier& specifier);
 
     // ---- The table
-    const std::shared_ptr<View>& table();
+    // The rows in the grouped style, inset from the page's sides, laid out from
+    // the page's own width; the table scrolls when they are taller than the page.
+    const std::shared_ptr<ScrollView>& table();
     bool isTableEnabled();
     // Room above the first row (a page may put its own views there).
     void setTableHeaderHeight(double height);
@@ -107,6 +112,7 @@ public:
     virtual void returnPressed(Specifier& specifier);
 
     void viewWillAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
 
 protected:
     void loadView() override;
@@ -121,7 +127,7 @@ private:
     std::shared_ptr<Specifier> specifier_;
     std::weak_ptr<ListController> parent_;
     Specifiers specifiers_;
-    std::shared_ptr<View> table_;
+    std::shared_ptr<ScrollView> table_;
     std::vector<std::shared_ptr<SpecifierCell>> cells_;
     double headerHeight_ = 0;
     std::weak_ptr<Specifier> editing_;

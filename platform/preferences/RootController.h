@@ -21,8 +21,13 @@ public:
     // The current app's root navigation controller, when its root controller is one.
     static RootController* shared();
 
-    // The page area a pushed page is created for.
-    static Size contentSize() { return {768, 960}; }
+    // The Settings app is a split view: its own list in a column of this width on
+    // the left, the pages of the bundles in the detail pane beside it.
+    static constexpr double kListColumnWidth = 320;
+    // The detail pane under its navigation bar, where pushed pages are shown:
+    // 448 x 960 upright, 704 x 704 on its side.
+    static Size contentSize();
+    Size pageSize() const override { return contentSize(); }
 };
 
 } // namespace platform

@@ -24,6 +24,12 @@ std::shared_ptr<ViewController> SetupController::hostedController() const {
     return viewControllers().empty() ? nullptr : viewControllers().front();
 }
 
+Rect SetupController::formSheetFrame() {
+    Size screen = Screen::sizeFor(Application::shared().statusBarOrientation());
+    return {(screen.width - kFormSheetSize.width) / 2, (screen.height - kFormSheetSize.height) / 2, kFormSheetSize.width,
+            kFormSheetSize.height};
+}
+
 NavigationBar& SetupController::navigationBar() {
     auto top = topViewController();
     bar_.setTopItem(top ? &top->navigationItem() : nullptr);
@@ -56,6 +62,11 @@ const runtime::Class& RootController::registerClass() {
 }
 
 const runtime::Class& RootController::objectClass() const { return registerClass(); }
+
+Size RootController::contentSize() {
+    Size screen = Screen::sizeFor(Application::shared().statusBarOrientation());
+    return {screen.width - kListColumnWidth, screen.height - Screen::kStatusBarHeight - Screen::kNavigationBarHeight};
+}
 
 RootController* RootController::shared() {
     return dynamic_cast<RootController*>(Application::shared().rootViewController().get());

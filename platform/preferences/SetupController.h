@@ -4,6 +4,7 @@
 // root controller. A press on the bar reaches navigationBar(bar, buttonClicked)
 // first; the pressed bar button item then runs its own action.
 
+#include "platform/uikit/Application.h"
 #include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationController.h"
 
@@ -15,6 +16,16 @@ public:
     const runtime::Class& objectClass() const override;
     // The runtime class, defined with its superclasses; subclasses define theirs under it.
     static const runtime::Class& registerClass();
+
+    // A modal host is shown as a form sheet over Settings: a box of this size
+    // centred on the screen in either orientation, its navigation bar on top.
+    static constexpr Size kFormSheetSize{540, 620};
+    static Rect formSheetFrame();
+    // The sheet under its bar: the size of the hosted pages.
+    static Size formSheetContentSize() {
+        return {kFormSheetSize.width, kFormSheetSize.height - Screen::kNavigationBarHeight};
+    }
+    Size pageSize() const override { return formSheetContentSize(); }
 
     virtual void initForContentSize(Size size) { contentSize_ = size; }
     Size contentSize() const { return contentSize_; }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppContext.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/NavigationController.h"
 #include "platform/uikit/PromptView.h"
 #include "platform/uikit/ViewController.h"
 
@@ -44,20 +45,38 @@ void Application::removePrompt(const PromptView& prompt) {
     prompts_.erase(it);
 }
 
-void Application::rotateTo(InterfaceOrientation orientation) {
-    // Pages may close themselves when told: hold them while they are told.
+namespace {
+
+// The controllers on screen, from the root to the page in front. Pages may close
+// themselves when told of a rotation: the list holds them while they are told.
+std::vector<std::shared_ptr<ViewController>> visibleChain(ViewController* root) {
     std::vector<std::shared_ptr<ViewController>> visible;
-    ViewController* c = root_.get();
-    while (c) {
+    for (ViewController* c = root; c;) {
         visible.push_back(c->sharedAs<ViewController>());
         if (c->presentedViewController())
             c = c->presentedViewController().get();
         else
             c = c->visibleChild();
     }
+    return visible;
+}
+
+} // namespace
+
+void Application::rotateTo(InterfaceOrientation orientation) {
+    auto told = visibleChain(root_.get());
     InterfaceOrientation from = orientation_;
-    for (auto& controller : visible) controller->willRotateToInterfaceOrientation(orientation, 0.4);
+    for (auto& controller : told) controller->willRotateToInterfaceOrientation(orientation, 0.4);
     orientation_ = orientation;
+    // A page that closed itself when told may have uncovered one that was not
+    // told: it hears of the orientation the screen now has, like the others.
+    auto visible = visibleChain(root_.get());
+    for (auto& controller : visible)
+        if (std::find(told.begin(), told.end(), controller) == told.end())
+            controller->willRotateToInterfaceOrientation(orientation, 0.4);
+    // Every page on screen takes the frame of its place in the new orientation.
+    for (auto& controller : visible)
+        if (auto* navigation = dynamic_cast<NavigationController*>(controller.get())) navigation->layoutPages();
     for (auto& controller : visible) controller->didRotateFromInterfaceOrientation(from);
 }
 

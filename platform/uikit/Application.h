@@ -23,6 +23,12 @@ class Screen {
 public:
     // The tablet's screen in points; the bounds stay portrait whatever the orientation.
     static Rect bounds() { return {0, 0, 768, 1024}; }
+    // The screen as it is turned: 768 x 1024 upright, 1024 x 768 on its side.
+    static Size sizeFor(InterfaceOrientation orientation) {
+        return isLandscape(orientation) ? Size{1024, 768} : Size{768, 1024};
+    }
+    static constexpr double kStatusBarHeight = 20;
+    static constexpr double kNavigationBarHeight = 44;
 };
 
 class Application {

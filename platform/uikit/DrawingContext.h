@@ -2,11 +2,12 @@
 // The drawing context of a view that draws itself (drawRect): what the view asks
 // for is recorded as a list of operations (fill a rectangle, draw a line of text,
 // draw an image) in the view's own coordinates, and rendered with cairo when a
-// picture is wanted. The fill colour that is current when text is drawn is the
+// picture is wanted; text is set by the Typesetter. The fill colour that is current when text is drawn is the
 // text's colour, as on the device.
 
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/Image.h"
+#include "platform/uikit/Typesetter.h"
 
 #include <memory>
 #include <string>
@@ -17,15 +18,6 @@ typedef struct _cairo cairo_t;
 namespace platform {
 
 class View;
-
-struct Font {
-    double size = 17;
-    bool bold = false;
-    static Font systemFontOfSize(double size) { return {size, false}; }
-    static Font boldSystemFontOfSize(double size) { return {size, true}; }
-};
-
-enum class LineBreakMode { Clip, TailTruncation };
 
 class DrawingContext {
 public:
@@ -40,6 +32,7 @@ public:
         std::string text;
         std::string shownText;
         Font font;
+        LineBreakMode mode = LineBreakMode::TailTruncation;
         std::shared_ptr<Image> image;
     };
 

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/uikit/Typesetter.h"
 #include "platform/uikit/View.h"
 
 namespace platform {
-
-enum class TextAlignment { Left = 0, Center = 1, Right = 2 };
 
 class Label : public View {
 public:

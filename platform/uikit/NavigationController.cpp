@@ -1,5 +1,7 @@
 #include "platform/uikit/NavigationController.h"
 
+#include "platform/uikit/Application.h"
+
 namespace platform {
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
@@ -26,6 +28,7 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> co
     }
     controller->navigation_ = this;
     stack_.push_back(controller);
+    controller->placeView(Rect{0, 0, pageSize().width, pageSize().height});
     sendViewWillAppear(*controller, animated);
     sendViewDidAppear(*controller, animated);
 }
@@ -38,10 +41,21 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
     top->navigation_ = nullptr;
     sendViewDidDisappear(*top, animated);
     if (auto now = topViewController()) {
+        // The page shown again may have been left in another orientation.
+        now->placeView(Rect{0, 0, pageSize().width, pageSize().height});
         sendViewWillAppear(*now, animated);
         sendViewDidAppear(*now, animated);
     }
     return top;
+}
+
+Size NavigationController::pageSize() const {
+    Size screen = Screen::sizeFor(Application::shared().statusBarOrientation());
+    return {screen.width, screen.height - Screen::kStatusBarHeight - Screen::kNavigationBarHeight};
+}
+
+void NavigationController::layoutPages() {
+    if (auto top = topViewController()) top->placeView(Rect{0, 0, pageSize().width, pageSize().height});
 }
 
 void NavigationController::popToRootViewControllerAnimated(bool animated) {

@@ -25,6 +25,13 @@ public:
     void viewDidDisappear(bool animated) override;
     ViewController* visibleChild() override { return stack_.empty() ? nullptr : stack_.back().get(); }
 
+    // The size of the place the pages of this stack are shown in, under the
+    // bar: the screen's width under the status bar unless a kind of container
+    // says otherwise.
+    virtual Size pageSize() const;
+    // Gives the top page the frame of that place again (after a rotation).
+    void layoutPages();
+
 private:
     std::vector<std::shared_ptr<ViewController>> stack_;
 };

@@ -9,7 +9,6 @@ namespace platform {
 
 namespace {
 
-constexpr double kGroupedInset = 10;
 constexpr double kGroupedGap = 10;
 constexpr double kPlainHeaderHeight = 22;
 constexpr double kGroupedHeaderHeight = 40;
@@ -31,6 +30,12 @@ TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), styl
 TableView::~TableView() = default;
 
 const runtime::Class& TableView::objectClass() const { return runtime::Class::define("UITableView", "UIScrollView"); }
+
+void TableView::setFrame(const Rect& frame) {
+    bool wider = frame.width != this->frame().width;
+    ScrollView::setFrame(frame);
+    if (wider) layout();
+}
 
 std::shared_ptr<TableView> TableView::keep() { return std::static_pointer_cast<TableView>(shared_from_this()); }
 
@@ -88,8 +93,8 @@ void TableView::reloadData() {
 void TableView::layout() {
     bool grouped = style_ == TableViewStyle::Grouped;
     double width = frame().width;
-    double x = grouped ? kGroupedInset : 0;
-    double rowWidth = grouped ? width - 2 * kGroupedInset : width;
+    double x = grouped ? groupedInset(width) : 0;
+    double rowWidth = grouped ? width - 2 * x : width;
     double y = grouped ? kGroupedGap : 0;
     auto delegate = delegate_.lock();
     for (std::size_t s = 0; s < sections_.size(); ++s) {

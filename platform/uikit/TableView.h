@@ -67,11 +67,15 @@ public:
 class TableView : public ScrollView {
 public:
     static constexpr double kRowHeight = 44;
+    // How far the grouped style sets its groups in from the sides: more on a wide table.
+    static double groupedInset(double width) { return width < 400 ? 10 : 30; }
 
     TableView(Rect frame, TableViewStyle style);
     ~TableView() override;
     const runtime::Class& objectClass() const override;
 
+    // A new width lays the rows out again.
+    void setFrame(const Rect& frame) override;
     TableViewStyle style() const { return style_; }
     void setDataSource(std::weak_ptr<TableViewDataSource> dataSource) { dataSource_ = std::move(dataSource); }
     void setDelegate(std::weak_ptr<TableViewDelegate> delegate) { delegate_ = std::move(delegate); }

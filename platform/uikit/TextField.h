@@ -14,6 +14,7 @@ struct Range {
 
 enum class KeyboardType { Default = 0, ASCIICapable = 1, NumberPad = 4 };
 enum class AutocapitalizationType { None = 0, Words = 1, Sentences = 2, AllCharacters = 3 };
+enum class TextBorderStyle { None = 0, RoundedRect = 3 };
 
 class TextFieldDelegate {
 public:
@@ -38,6 +39,9 @@ public:
     KeyboardType keyboardType() const { return keyboard_; }
     void setKeyboardType(KeyboardType type) { keyboard_ = type; }
     AutocapitalizationType autocapitalizationType() const { return autocap_; }
+    // A field of its own (an alert's) has a rounded box; one inside a table row has none.
+    TextBorderStyle borderStyle() const { return border_; }
+    void setBorderStyle(TextBorderStyle style) { border_ = style; }
     void setAutocapitalizationType(AutocapitalizationType type) { autocap_ = type; }
 
     void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -59,6 +63,7 @@ private:
     bool secure_ = false;
     KeyboardType keyboard_ = KeyboardType::Default;
     AutocapitalizationType autocap_ = AutocapitalizationType::Sentences;
+    TextBorderStyle border_ = TextBorderStyle::RoundedRect;
     std::weak_ptr<TextFieldDelegate> delegate_;
 };
 

@@ -36,6 +36,12 @@ std::shared_ptr<View> ViewController::view() {
     return view_;
 }
 
+void ViewController::placeView(Rect frame) {
+    auto shown = view();
+    if (shown->frame() != frame) shown->setFrame(frame);
+    viewWillLayoutSubviews();
+}
+
 void ViewController::loadView() { view_ = std::make_shared<View>(Screen::bounds()); }
 
 NavigationController* ViewController::navigationController() const {

@@ -43,6 +43,12 @@ public:
     virtual void viewDidAppear(bool animated) {}
     virtual void viewWillDisappear(bool animated) {}
     virtual void viewDidDisappear(bool animated) {}
+    // viewWillLayoutSubviews: the view has taken the frame of its place; pages
+    // that lay out from their width do it again here.
+    virtual void viewWillLayoutSubviews() {}
+    // The container gives the page's view the frame of the place it is shown in
+    // (on push, on reveal and on every rotation), loading the view if need be.
+    void placeView(Rect frame);
     virtual void willRotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) {}
     virtual void didRotateFromInterfaceOrientation(InterfaceOrientation orientation) {}
     InterfaceOrientation interfaceOrientation() const;

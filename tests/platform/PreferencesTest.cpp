@@ -263,3 +263,74 @@ TEST_F(PreferencesTest, RootControllerIsTheAppsRootWithTheSettingsList) {
 
 } // namespace
 } // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// The row of a list page with that label, as the table lays it out.
+std::shared_ptr<SpecifierCell> rowCell(ListController& page, const std::string& label) {
+    auto spec = page.specifierForLabelOrID(label);
+    return spec ? page.cellForSpecifier(*spec) : nullptr;
+}
+
+TEST_F(PreferencesTest, PagesTakeThePlaceTheyAreShownInAndLayTheirRowsOutFromItsWidth) {
+    // Pushed: the detail pane, 448 x 960 upright; groups inset 30 points.
+    auto page = pushSample();
+    EXPECT_EQ(page->view()->frame(), (Rect{0, 0, 448, 960}));
+    auto power = rowCell(*page, "Power");
+    ASSERT_TRUE(power);
+    EXPECT_EQ(power->frame().x, 30);
+    EXPECT_EQ(power->frame().width, 388);
+    ASSERT_TRUE(power->switchView());
+    EXPECT_EQ(power->switchView()->frame(), (Rect{388 - 12 - 79, (44 - 27) / 2.0, 79, 27})) << "the switch inside its row";
+    auto name = rowCell(*page, "Name");
+    ASSERT_TRUE(name && name->valueField());
+    const Rect field = name->valueField()->frame();
+    EXPECT_GT(field.x, name->titleLabel().frame().x + name->titleLabel().frame().width);
+    EXPECT_LE(field.x + field.width, 388);
+    EXPECT_EQ(name->valueField()->placeholder(), "Your name");
+
+    // Turned: the same page takes the pane's new size, and its rows follow.
+    Application::shared().rotateTo(InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(page->view()->frame(), (Rect{0, 0, 704, 704}));
+    power = rowCell(*page, "Power");
+    ASSERT_TRUE(power);
+    EXPECT_EQ(power->frame().width, 704 - 60);
+    EXPECT_EQ(page->table()->frame(), (Rect{0, 0, 704, 704}));
+    Application::shared().rotateTo(InterfaceOrientation::Portrait);
+    EXPECT_EQ(rowCell(*page, "Power")->frame().width, 388);
+
+    // Presented in its host: the form sheet under its bar, 540 x 576, in either orientation.
+    EXPECT_TRUE(Automation::tap("Modal"));
+    auto host = std::dynamic_pointer_cast<SampleHost>(root->presentedViewController());
+    ASSERT_TRUE(host);
+    auto hosted = std::dynamic_pointer_cast<SamplePage>(host->hostedController());
+    ASSERT_TRUE(hosted);
+    EXPECT_EQ(hosted->initialisedWith, (Size{540, 576}));
+    EXPECT_EQ(hosted->view()->frame(), (Rect{0, 0, 540, 576}));
+    EXPECT_EQ(SetupController::formSheetFrame(), (Rect{114, 202, 540, 620}));
+    Application::shared().rotateTo(InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(hosted->view()->frame(), (Rect{0, 0, 540, 576}));
+    EXPECT_EQ(SetupController::formSheetFrame(), (Rect{242, 74, 540, 620}));
+}
+
+TEST_F(PreferencesTest, ALongGroupHeaderWrapsAndTheTallPageScrolls) {
+    Array items{item({{"cell", "group"}, {"label", "A header long enough that it cannot stand on one line of the pane's width"}})};
+    for (int i = 0; i < 30; ++i) items.push_back(item({{"cell", "button"}, {"label", "Row " + std::to_string(i)}}));
+    writeList("Long", items);
+    auto page = pushSample("Long");
+    Label* header = nullptr;
+    for (const auto& child : page->table()->subviews())
+        if (auto* label = dynamic_cast<Label*>(child.get())) header = label;
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->numberOfLines(), 0);
+    EXPECT_GT(header->frame().height, 24);
+    EXPECT_GE(rowCell(*page, "Row 0")->frame().y, header->frame().y + header->frame().height);
+    EXPECT_TRUE(page->table()->canScroll()) << "30 rows are taller than the 960-point pane";
+    EXPECT_TRUE(Automation::scroll(100000));
+    const auto last = rowCell(*page, "Row 29")->frame();
+    EXPECT_LE(last.y + last.height, page->table()->contentOffset().y + 960) << "the last row comes into sight";
+}
+
+} // namespace
+} // namespace corvane::testing

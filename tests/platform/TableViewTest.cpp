@@ -292,28 +292,36 @@ TEST_F(TableViewTest, APersonDeletesMovesTapsAndScrollsThroughTheAutomation) {
     auto root = std::make_shared<RootController>();
     Application::shared().setRootViewController(root);
     auto page = std::make_shared<TablePage>();
-    rows->sections = {{"Add"}, std::vector<std::string>(20, "App")};
+    rows->sections = {{"Add"}, std::vector<std::string>(40, "App")};
     rows->sections[1][0] = "Mail";
-    rows->sections[1][19] = "Zoo";
+    rows->sections[1][39] = "Zoo";
     page->table = makeTable(TableViewStyle::Plain, {0, 0, 320, 440});
     page->table->reloadData();
     page->setView(page->table);
     root->pushViewController(page, false);
+    EXPECT_EQ(page->table->frame(), (Rect{0, 0, 448, 960})) << "a pushed page takes the size of the detail pane";
 
-    EXPECT_FALSE(Automation::tap("Zoo"));
-    EXPECT_EQ(Automation::lastError(), "\"Zoo\" is outside the visible part of the page: scroll down to reach it");
+    // A row named outside the visible part is first scrolled into sight, to the
+    // middle as far as the ends of the table allow.
+    EXPECT_TRUE(Automation::tap("Zoo"));
+    EXPECT_EQ(rows->log.back(), "select 1 39");
+    EXPECT_EQ(page->table->contentOffset().y, 41 * 44 - 960);
+    EXPECT_TRUE(Automation::scroll(-10000));
+    EXPECT_TRUE(Automation::scroll(100));
+    EXPECT_TRUE(Automation::tap("App")) << "a row in sight stays where it is";
+    EXPECT_EQ(page->table->contentOffset().y, 100);
+    page->table->setContentOffset({0, 844});
     EXPECT_TRUE(Automation::tap("Mail"));
     EXPECT_EQ(rows->log.back(), "select 1 0");
+    EXPECT_EQ(page->table->contentOffset().y, 0);
     EXPECT_FALSE(Automation::deleteTableRow("Mail"));
     EXPECT_EQ(Automation::lastError(), "the row \"Mail\" has no delete control");
 
     EXPECT_TRUE(Automation::scroll(10000));
-    EXPECT_EQ(page->table->contentOffset().y, 21 * 44 - 440);
+    EXPECT_EQ(page->table->contentOffset().y, 41 * 44 - 960);
     // A point of the screen reaches the row shown there: the last row, at the bottom.
-    EXPECT_TRUE(Automation::tapPoint({100, 440 - 22}));
-    EXPECT_EQ(rows->log.back(), "select 1 19");
-    EXPECT_FALSE(Automation::tap("Mail"));
-    EXPECT_EQ(Automation::lastError(), "\"Mail\" is outside the visible part of the page: scroll up to reach it");
+    EXPECT_TRUE(Automation::tapPoint({100, 960 - 22}));
+    EXPECT_EQ(rows->log.back(), "select 1 39");
     page->table->setEditing(true);
     std::string title;
     EXPECT_TRUE(Automation::deleteTableRow("Zoo", &title));

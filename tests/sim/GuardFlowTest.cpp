@@ -271,7 +271,7 @@ TEST_F(GuardFlowTest, CommandsRefuseWhatAPersonCannotDo) {
     EXPECT_EQ(error("pick"), "usage: pick library|saved|camera");
     EXPECT_EQ(error("popover photos"), "usage: popover library|saved|camera");
     EXPECT_EQ(error("resume"), "resume: Camera is not in front (\"app Camera\" first)");
-    EXPECT_EQ(error("pick library"), "pick: Settings shows no page"); // the entry was never opened
+    EXPECT_EQ(error("pick library"), "pick: Settings shows only its own list"); // the entry was never opened
     EXPECT_FALSE(sim::SubstrateLoader::isLoaded()); // nothing guarded has started
 
     run("app Photos\n");

@@ -90,9 +90,8 @@ TEST_F(HiddenAppsScriptTest, HideNotesLaunchItThenShowItAgain) {
     home = run(*driver, "enforcer\n", {"home screen:", "icon: Notes", "launched:"});
     EXPECT_EQ(home, "home screen: 21 icons\nicon: Notes\nlaunched: com.apple.mobilenotes\n");
 
-    // The launch page now says there is nothing hidden, and shows no tile.
-    EXPECT_EQ(run(*driver, "back\ntap \"Launch Hidden Apps\"\nscreen\n", {"page:", "tile:"}), "page: Launch Hidden Apps\n");
-    EXPECT_EQ(pageLabels(*driver), std::vector<std::string>{"No Hidden Applications"});
+    // The launch page now says there is nothing hidden.
+    EXPECT_EQ(run(*driver, "back\ntap \"Launch Hidden Apps\"\nscreen\n", {"tile:", "label:"}), "label: No Hidden Applications\n");
     leave(*driver);
 }
 

@@ -103,7 +103,18 @@ wait 0.1
     EXPECT_EQ(stored("CustomPasswords"), strings({"1234", "5678"}));
 
     EXPECT_EQ(run(*driver, "screen\ntap \"All Locked Applications\"\nscreen\ntap \"Done\"\n"),
-              CORVANE_HOME_PAGE_SCREEN
+              "page: Corvane Lite\n"
+              "scroll: 0 of 1178\n" // taller than the portrait pane
+              "section: Corvane\n"
+              "row: Enable Corvane [on]\nrow: Ask for Password [on]\nrow: Enable on Phone [off]\nrow: Lock Icons [off]\n"
+              "row: Lock Deletion [off]\nrow: Fast Lock [on]\n"
+              "section: Applications\n"
+              "row: All Applications\nrow: All Locked Applications\nrow: Custom Passwords\nrow: Hide Applications\n"
+              "row: Launch Hidden Apps\nrow: Lock All\nrow: Unlock All\n"
+              "section: Settings\n"
+              "row: Other Settings\n"
+              "section: Password\n"
+              "row: Numeric Password [on]\nrow: Change Password\nrow: Change Safety Word\nrow: Show Password\n"
               "page: All Locked Applications\n"
               "section:\n"
               "row: Games [locked]\n"
@@ -167,13 +178,12 @@ TEST_F(LockedScriptTest, TheLastOfThreeHundredTilesIsReachedByScrollingAndLocked
     ASSERT_EQ(run(*driver, std::string(corvane::testing::kFirstSetupScript) + "tap \"All Applications\"\nwait 2\nscreen\n",
                   {"scroll:"}),
               "scroll: 0 of 6150\n"); // 60 rows of 5 tiles, 100 apart, below a margin of 10, and 140 more
-    EXPECT_EQ(run(*driver, "tap \"App 300\"\n"),
-              "ERROR test.script:1: error: tap: \"App 300\" is outside the visible part of the page: scroll down to reach it\n");
     // A screen height (the grid's 964 points) per drag, never past the end.
     EXPECT_EQ(run(*driver, "scroll down\nscreen\nscroll down 100000\nscreen\n", {"scroll:"}),
               "scroll: 964 of 6150\nscroll: 5186 of 6150\n");
-    EXPECT_EQ(run(*driver, "tap \"App 001\"\n"),
-              "ERROR test.script:1: error: tap: \"App 001\" is outside the visible part of the page: scroll up to reach it\n");
+    // A tile named outside the visible part is scrolled into sight first: the
+    // first row's tiles come back as far as the content's top lets them.
+    EXPECT_EQ(run(*driver, "tap \"App 001\"\npress \"Cancel\"\nscreen\n", {"scroll:"}), "scroll: 0 of 6150\n");
     ASSERT_EQ(run(*driver, "tap \"App 300\"\npress \"Lock\"\nscreen\n", {"tile: App 300", "tile: App 299"}),
               "tile: App 299\ntile: App 300 [locked]\n");
     EXPECT_EQ(stored("Identifiers"), Value(Array{entry("com.example.app300", "1234")}));
@@ -225,7 +235,8 @@ TEST_F(LockedScriptTest, TableCommandsSayWhatIsWrong) {
     ASSERT_TRUE(picture);
     cairo_surface_t* surface = picture->surface();
     cairo_surface_flush(surface);
-    const unsigned char* px = cairo_image_surface_get_data(surface) + (20 + 44 + 5 + 16) * cairo_image_surface_get_stride(surface) + (320 + 277 + 4) * 4;
+    // The list is a form sheet of 540 x 620 centred on the 768 x 1024 screen, under its bar of 44.
+    const unsigned char* px = cairo_image_surface_get_data(surface) + (202 + 44 + 5 + 16) * cairo_image_surface_get_stride(surface) + (114 + 277 + 4) * 4;
     EXPECT_GT(px[2], 150) << "red of the lock badge at x 277 in editing mode";
     EXPECT_LT(px[1], 100);
 }

@@ -3,8 +3,8 @@
 
 namespace corvane::testing {
 
-// The home page as `screen` prints it: its title, then every row in order, the
-// switches as they stand after the first setup.
+// The home page's page: and row: lines as `screen` prints them: its title, then
+// every row in order, the switches as they stand after the first setup.
 #define CORVANE_HOME_PAGE_SCREEN \
     "page: Corvane Lite\n" \
     "row: Enable Corvane [on]\n" \
