@@ -235,7 +235,7 @@ void WebServer::routes() {
         using Kind = WebSession::Outcome::Kind;
         int status = outcome.kind == Kind::Done ? 200 : outcome.kind == Kind::Malformed ? 400 : outcome.kind == Kind::Refused ? 403 : 422;
         if (!outcome.ok) return sendJson(res, status, json{{"ok", false}, {"error", outcome.error}, {"output", outcome.output}});
-        sendJson(res, 200, json{{"ok", true}, {"output", outcome.output}});
+        sendJson(res, 200, json{{"ok", true}, {"output", outcome.output}, {"ran", outcome.ran}});
     });
     http.Post("/api/record", [this](const httplib::Request& req, httplib::Response& res) {
         json body;
