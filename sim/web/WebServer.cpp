@@ -377,6 +377,7 @@ void WebServer::serve() {
         gate_ = std::make_unique<RequestGate>(listenFd_, std::move(callbacks));
     }
     if (stopping_) gate_->stop();
+    published();
     std::thread clock([this] {
         while (!stopping_) tick();
     });
