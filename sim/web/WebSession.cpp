@@ -5,7 +5,11 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/TableView.h"
+#include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/ViewController.h"
 #include "settings/store/PreferenceStore.h"
 #include "sim/Gestures.h"
 #include "sim/ScreenLayout.h"
@@ -89,6 +93,48 @@ std::string preferenceText(bool showSecrets) {
     if (!dict) return "(unreadable preference file)";
     Value file(std::move(*dict));
     return (showSecrets ? file : maskSecrets(file)).description();
+}
+
+// The rows of the page's tables and their section headers where the screen
+// shows them, for a page (or a test) that drags rows by their handles.
+json tableRows(const ScreenLayout& layout) {
+    json rows = json::array();
+    if (!layout.page || !layout.page->isViewLoaded()) return rows;
+    platform::View* root = layout.page->view().get();
+    auto onScreen = [&](platform::View& view) {
+        platform::Point at = view.convertToRoot({0, 0});
+        return json{{"x", layout.content.x + at.x - root->boundsOrigin().x},
+                    {"y", layout.content.y + at.y - root->boundsOrigin().y},
+                    {"width", view.frame().width}, {"height", view.frame().height}};
+    };
+    ScreenText::forEachVisibleView(*root, [&](platform::View& view) {
+        auto* table = dynamic_cast<platform::TableView*>(&view);
+        if (!table) return;
+        for (int s = 0; s < table->numberOfSections(); ++s) {
+            const auto& header = table->headerTitle(s);
+            if (header && !header->empty())
+                for (const auto& child : table->subviews()) {
+                    auto* label = dynamic_cast<platform::Label*>(child.get());
+                    if (!label || label->text() != *header) continue;
+                    json item = onScreen(*label);
+                    item["header"] = *header;
+                    item["section"] = s;
+                    rows.push_back(std::move(item));
+                    break;
+                }
+            for (int r = 0; r < table->numberOfRowsInSection(s); ++r) {
+                auto cell = table->cellForRowAtIndexPath(platform::IndexPath{s, r});
+                if (!cell || cell->isHidden()) continue;
+                json item = onScreen(*cell);
+                item["name"] = cell->accessibilityLabel();
+                item["section"] = s;
+                item["row"] = r;
+                item["editing"] = table->isEditing();
+                rows.push_back(std::move(item));
+            }
+        }
+    });
+    return rows;
 }
 
 } // namespace
@@ -295,6 +341,7 @@ json WebSession::state(bool showSecrets) const {
         targets.push_back(json{{"name", target.name}, {"x", target.frame.x}, {"y", target.frame.y},
                                {"width", target.frame.width}, {"height", target.frame.height}});
     state["targets"] = std::move(targets);
+    state["rows"] = tableRows(layout);
     state["events"] = platform::DarwinNotifyCenter::shared().history();
     state["enforcer"] = driver_.device().enforcer().describe();
     state["preferences"] = preferenceText(showSecrets);
