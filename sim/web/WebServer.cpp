@@ -226,16 +226,20 @@ void WebServer::routes() {
         auto line = body.find("line");
         if (line == body.end() || !line->is_string()) return sendError(res, 400, "the body needs \"line\": a command line");
         WebSession::Outcome outcome;
+        std::uint64_t generation;
         {
             std::lock_guard lock(mutex_);
             outcome = session_.run(line->get<std::string>());
+            generation = session_.generation();
         }
         published();
         // A command that names nothing on the screen fails in the driver and changes nothing.
         using Kind = WebSession::Outcome::Kind;
         int status = outcome.kind == Kind::Done ? 200 : outcome.kind == Kind::Malformed ? 400 : outcome.kind == Kind::Refused ? 403 : 422;
-        if (!outcome.ok) return sendJson(res, status, json{{"ok", false}, {"error", outcome.error}, {"output", outcome.output}});
-        sendJson(res, 200, json{{"ok", true}, {"output", outcome.output}, {"ran", outcome.ran}});
+        // The generation lets the page fetch the new picture at once.
+        if (!outcome.ok)
+            return sendJson(res, status, json{{"ok", false}, {"error", outcome.error}, {"output", outcome.output}, {"generation", generation}});
+        sendJson(res, 200, json{{"ok", true}, {"output", outcome.output}, {"ran", outcome.ran}, {"generation", generation}});
     });
     http.Post("/api/record", [this](const httplib::Request& req, httplib::Response& res) {
         json body;

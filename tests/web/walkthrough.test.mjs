@@ -156,6 +156,15 @@ async function dragRow(page, name, section, row) {
 }
 
 async function doLine(page, line) {
+  await doLineOnly(page, line);
+  const status = await page.evaluate(() => {
+    const line = document.getElementById('status');
+    return line.className === 'error' ? line.textContent : '';
+  });
+  assert.equal(status, '', `"${line}" went wrong in the page`);
+}
+
+async function doLineOnly(page, line) {
   const [command, ...args] = words(line);
   if (looking.has(command)) return;
   switch (command) {

@@ -51,6 +51,11 @@ async function run(line) {
   } catch (e) {
     showStatus(line + ': the device does not answer', true);
   }
+  // The new picture first, in one round trip; the panels follow.
+  const generation = result.answer && result.answer.generation;
+  if (typeof generation === 'number' && generation !== shownGeneration && !refreshing) {
+    await showPicture(generation).catch(() => {});
+  }
   await refresh();
   return result;
 }
