@@ -6,7 +6,7 @@
 
 corvane_ensure_packages() {
     local packages=(cmake make g++ pkg-config libpugixml-dev libcairo2-dev libcpp-httplib-dev nlohmann-json3-dev
-                    libreadline-dev)
+                    libreadline-dev libpng-dev)
     if [ "${1:-}" != run ]; then
         packages+=(libplist-dev libgtest-dev libbenchmark-dev python3 clang libclang-rt-14-dev fiu-utils libfiu-dev strace)
     fi

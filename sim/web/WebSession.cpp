@@ -15,6 +15,9 @@
 #include "sim/ScreenLayout.h"
 #include "sim/ScreenText.h"
 #include "sim/Shot.h"
+#include "sim/web/FastPng.h"
+
+#include <cairo.h>
 
 #include <array>
 #include <chrono>
@@ -361,6 +364,20 @@ std::vector<std::string> WebSession::warnings() const {
     return out;
 }
 
-std::string WebSession::shotPNG() const { return Shot::renderPNG(); }
+std::string WebSession::shotPNG() const {
+    // The picture of a generation is drawn once, however often it is asked for.
+    if (shotGeneration_ == generation_ && !shot_.empty()) return shot_;
+    const ScreenLayout layout = ScreenLayout::current();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(layout.screen.width),
+                                                          static_cast<int>(layout.screen.height));
+    cairo_t* cr = cairo_create(surface);
+    Shot::draw(cr);
+    cairo_destroy(cr);
+    shot_ = FastPng::encode(surface);
+    cairo_surface_destroy(surface);
+    if (shot_.empty()) shot_ = Shot::renderPNG();
+    shotGeneration_ = generation_;
+    return shot_;
+}
 
 } // namespace sim

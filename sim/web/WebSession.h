@@ -82,6 +82,8 @@ private:
     bool typedText_ = false;
     bool startedEmpty_ = true;
     std::string instance_;
+    mutable std::uint64_t shotGeneration_ = 0;
+    mutable std::string shot_;
 };
 
 } // namespace sim
