@@ -62,13 +62,28 @@ DeviceFolder::DeviceFolder(const std::string& folder, int inheritedLock) : path_
         throw DeviceFolderRefused(path_ + " is not a folder; give --device a folder for the device");
     }
     if (!isMarked(path_)) {
-        bool empty = fs::is_empty(root, ec);
+        // The marker's own files (another process on the same new folder may be
+        // writing it now) leave a folder empty.
+        bool empty = true;
+        for (const auto& entry : fs::directory_iterator(root, ec))
+            if (entry.path().filename().string().rfind(kMarkerName, 0) != 0) {
+                empty = false;
+                break;
+            }
         if (ec) throw std::runtime_error("cannot read " + path_ + ": " + ec.message());
-        if (!empty && !isUnmarkedDeviceFolder(root))
+        // Another process starting on the same new folder may have marked it meanwhile.
+        if (!empty && !isUnmarkedDeviceFolder(root) && !isMarked(path_))
             throw DeviceFolderRefused(path_ + " holds files of its own and is no device folder; it is left as it is "
                                       "(give --device an empty or new folder)");
-        if (!platform::writeFileAtomically((root / kMarkerName).string(), kMarkerText, 0644) && !isMarked(path_))
-            throw std::runtime_error("cannot mark " + path_ + " as a device folder");
+        // Made once, never replaced: a second process starting on the same new
+        // folder finds it made (its existence is what counts).
+        int marker = ::open((root / kMarkerName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (marker >= 0) {
+            bool written = platform::writeAll(marker, kMarkerText, std::strlen(kMarkerText));
+            if (::close(marker) != 0 || !written) throw std::runtime_error("cannot mark " + path_ + " as a device folder");
+        } else if (errno != EEXIST || !isMarked(path_)) {
+            throw std::runtime_error("cannot mark " + path_ + " as a device folder: " + std::strerror(errno));
+        }
     }
 
     const std::string lockPath = (root / kLockName).string();

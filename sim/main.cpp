@@ -5,15 +5,16 @@
 #include "sim/web/WebServer.h"
 
 #include <charconv>
-#include <cstdlib>
-#include <fcntl.h>
-#include <mutex>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
