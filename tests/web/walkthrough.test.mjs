@@ -81,6 +81,7 @@ async function settle(page) {
 }
 
 async function screenBox(page) {
+  await page.waitForFunction(() => document.getElementById('screen').naturalWidth > 0);
   return page.locator('#screen').evaluate((img) => {
     const r = img.getBoundingClientRect();
     return { x: r.left + img.clientLeft, y: r.top + img.clientTop, scale: img.clientWidth / img.naturalWidth };

@@ -68,8 +68,11 @@ async function showPicture(generation) {
   const picture = await fetch('/api/shot.png?g=' + generation);
   if (!picture.ok) throw new Error(picture.statusText);
   const url = URL.createObjectURL(await picture.blob());
+  // Decoded aside first, so the picture on the page is swapped whole, never blank.
+  const next = new Image();
+  next.src = url;
+  await next.decode().catch(() => {});
   screenImage.src = url;
-  await screenImage.decode().catch(() => {});
   if (shotUrl) URL.revokeObjectURL(shotUrl);
   shotUrl = url;
   shownGeneration = generation;
@@ -119,7 +122,8 @@ async function refresh() {
 function screenPoint(event) {
   const box = screenImage.getBoundingClientRect();
   const border = screenImage.clientLeft;
-  const scale = screenImage.naturalWidth / screenImage.clientWidth || 1;
+  const natural = screenImage.naturalWidth || (state ? state.width : screenImage.clientWidth);
+  const scale = natural / screenImage.clientWidth || 1;
   return {
     x: Math.round((event.clientX - box.left - border) * scale),
     y: Math.round((event.clientY - box.top - screenImage.clientTop) * scale),
