@@ -257,7 +257,7 @@ test('every walk-through step by clicks and keys ends on the example script\'s s
   });
 });
 
-test('the delete control deletes a row, a picker closes and is never stacked, the page resets ten times', async () => {
+test('the delete control deletes a row, a picker closes and is never stacked, the page resets ten times, plays a script and takes a paste', async () => {
   await withPage(async (page, folder) => {
     const grid = scriptLines(join(repo, 'examples', 'grid-lock.txt')).filter((l) => !l.startsWith('app ') && !l.startsWith('shot'));
     for (const line of grid) await doLine(page, line);
@@ -292,5 +292,28 @@ test('the delete control deletes a row, a picker closes and is never stacked, th
       await resetFromPage(page);
       assert.deepEqual((await deviceState(page)).screen, ['app: Settings'], 'reset ' + (i + 1));
     }
+
+    // Play script runs an example in the page; lines that only look are passed over.
+    const example = join(repo, 'examples', 'setup-and-gate.txt');
+    await page.locator('#play-script').setInputFiles(example);
+    await page.waitForFunction(() => /lines played/.test(document.getElementById('status').textContent), null,
+      { timeout: 30000 });
+    await page.waitForTimeout(1000);
+    await settle(page);
+    assert.deepEqual((await deviceState(page)).screen, scriptScreen(scriptLines(example), mkdtempSync(join(folder, 'play-'))));
+
+    // Pasting at the gate types the pasted text.
+    await doLine(page, 'background');
+    await doLine(page, 'open');
+    await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('alert: Enter Your Password'));
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', '1234');
+      document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+    });
+    await settle(page);
+    await doLine(page, 'press Enter');
+    const after = (await deviceState(page)).screen;
+    assert.ok(!after.some((l) => l.startsWith('alert:')) && after.includes('row: All Applications'), after.join(' | '));
   });
 });

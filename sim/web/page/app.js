@@ -90,8 +90,8 @@ async function refresh() {
       if (!response.ok) throw new Error(response.statusText);
       state = await response.json();
       // A device that started over (a reset) is a new one: its first picture is shown.
-      if (state.device !== shownDevice) { shownDevice = state.device; shownGeneration = -1; }
-      if (state.generation !== shownGeneration) await showPicture(state.generation);
+      if (state.device !== shownDevice || state.generation !== shownGeneration) await showPicture(state.generation);
+      shownDevice = state.device;
       setText('screen-text', state.screen);
       setText('enforcer', state.enforcer);
       setText('events', state.events.map((name) => 'notify: ' + name));
@@ -229,22 +229,24 @@ document.getElementById('reset').addEventListener('click', async (event) => {
   const { answer } = await postJson('/api/reset', { confirm: true });
   if (!answer.ok) { showStatus('reset: ' + answer.error, true); return; }
   showStatus('The device starts over…', false);
-  setTimeout(waitForDevice, 200);
+  const resetFrom = shownDevice;
+  setTimeout(() => waitForDevice(resetFrom), 200);
 });
 
-async function waitForDevice() {
+// Until the new device answers and its picture is shown.
+async function waitForDevice(resetFrom) {
   try {
     const response = await fetch('/api/state');
-    if (response.ok) {
-      const fresh = await response.json();
-      if (fresh.device !== shownDevice) {
-        await refresh();
+    if (response.ok && (await response.json()).device !== resetFrom) {
+      await refresh();
+      while (refreshing) await new Promise((r) => setTimeout(r, 20));
+      if (shownDevice !== resetFrom) {
         showStatus('The device started over from an empty folder.', false);
         return;
       }
     }
   } catch (e) { /* not back yet */ }
-  setTimeout(waitForDevice, 200);
+  setTimeout(() => waitForDevice(resetFrom), 200);
 }
 
 // ---- Updates pushed by the device when its screen changes by itself.
