@@ -2,8 +2,9 @@
 # Builds in Release and runs the store benchmarks at 10, 1,000 and 10,000 lock
 # entries, interleaved with Python's plistlib doing the same merge on the same
 # files, then the flows a person goes through at 100, 1,000 and 10,000 (5,000)
-# applications, each flow and size in a process of its own, and writes the
-# tables to bench/README.md.
+# applications, each flow and size in a process of its own, then the web page in
+# Chromium from a click to the new picture, and writes the tables to
+# bench/README.md.
 #   ./bench.sh [ROUNDS]     ROUNDS of (store benchmarks, plistlib), default 3
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,10 +15,10 @@ if ! [[ "$rounds" =~ ^[0-9]+$ ]] || [ "$rounds" -lt 1 ]; then
 fi
 
 source scripts/ensure-packages.sh
-corvane_ensure_packages
+CORVANE_WEB_TEST=1 corvane_ensure_packages
 
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCORVANE_SANITIZE=OFF -DCORVANE_BENCH=ON >/dev/null
-cmake --build build-release -j2 --target corvane-bench corvane-flow-bench >/dev/null
+cmake --build build-release -j2 --target corvane-bench corvane-flow-bench corvane-device >/dev/null
 
 # On disk beside the build, never the system's temporary folder (it may be memory).
 work="build-release/bench-work"
@@ -50,4 +51,9 @@ done
 
 python3 bench/report.py bench/README.md "$(nproc)" "$load" "${bench_json[@]}" -- "${py_json[@]}"
 python3 bench/flow_report.py bench/README.md "${flow_json[@]}"
+
+echo "== the web page in Chromium: from a click to the new picture"
+(cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund >/dev/null)
+node bench/web/click-to-picture.mjs build-release/sim/corvane-device 30 >"$work/web.json"
+python3 bench/web/report.py bench/README.md "$work/web.json" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
 rm -rf "$work"

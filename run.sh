@@ -7,11 +7,23 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/scripts/ensure-packages.sh"
-corvane_ensure_packages >&2
+corvane_ensure_packages run >&2
 
+# Quiet when nothing had to be built: the build's lines are shown only when it
+# fails or when it had work to do.
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
 if [ ! -f "$here/build/CMakeCache.txt" ]; then
-    cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Debug >&2
+    cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Debug >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 fi
-cmake --build "$here/build" -j2 --target corvane-device >&2
+if ! cmake --build "$here/build" -j2 --target corvane-device >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+fi
+if grep -qE 'Building|Linking' "$log"; then
+    echo "Built the simulated device." >&2
+fi
+rm -f "$log"
+trap - EXIT
 # Under its own name, so that messages point at ./run.sh.
 exec -a "$0" "$here/build/sim/corvane-device" "$@"

@@ -54,6 +54,8 @@ Error pickerCommand(SimDevice& device, const std::string& command, const Driver:
     if (args.size() == 1) source = parseSource(args[0]);
     if (!source) return "usage: " + command + " " + kSources;
     if (auto blocked = promptInTheWay(command)) return blocked;
+    // As on the tablet, the picker shown covers what would ask for another.
+    if (imagePickerShown()) return command + ": an image picker is already shown (\"close\" closes it)";
     platform::ViewController* top = platform::Application::shared().visibleViewController();
     if (!top) return command + ": " + device.frontApp() + " shows no page";
     // Settings' own list, at the bottom of its stack, picks no photos.

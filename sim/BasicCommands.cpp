@@ -17,6 +17,10 @@ namespace sim {
 
 namespace {
 
+// One wait lets at most a day pass, so that the clock stays a finite number of
+// seconds however many waits a script holds.
+constexpr double kMaxWaitSeconds = 86400;
+
 std::optional<double> parseSeconds(const std::string& text) {
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -63,10 +67,11 @@ void registerBasicCommands(Driver& driver) {
         return std::nullopt;
     });
 
-    driver.addCommand("wait", "wait SECONDS             let simulated time pass on the run loop", [](const Driver::Arguments& args, std::ostream&) -> std::optional<std::string> {
+    driver.addCommand("wait", "wait SECONDS             let simulated time pass on the run loop (at most 86400)", [](const Driver::Arguments& args, std::ostream&) -> std::optional<std::string> {
         if (args.size() != 1) return "usage: wait SECONDS";
         auto seconds = parseSeconds(args[0]);
         if (!seconds) return "wait: \"" + args[0] + "\" is not a number of seconds (0 or more)";
+        if (*seconds > kMaxWaitSeconds) return "wait: " + args[0] + " seconds is more than a day (86400 seconds) at a time";
         platform::RunLoop::main().runFor(*seconds);
         return std::nullopt;
     });

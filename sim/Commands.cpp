@@ -10,6 +10,7 @@ void registerAllCommands(Driver& driver) {
     registerAppCommands(driver);
     registerGridCommands(driver);
     registerTableCommands(driver);
+    registerGestureCommands(driver);
 }
 
 } // namespace sim

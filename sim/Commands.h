@@ -14,5 +14,9 @@ void registerSettingsCommands(Driver& driver);
 void registerAppCommands(Driver& driver);
 void registerGridCommands(Driver& driver);
 void registerTableCommands(Driver& driver);
+void registerGestureCommands(Driver& driver);
+
+// An image picker is presented in the front app, plainly or in a popover.
+bool imagePickerShown();
 
 } // namespace sim

@@ -3,8 +3,10 @@
 
 #include "platform/automation/Automation.h"
 #include "platform/uikit/Geometry.h"
+#include "platform/uikit/PromptView.h"
 #include "sim/Commands.h"
 #include "sim/Driver.h"
+#include "sim/Gestures.h"
 #include "sim/ScreenLayout.h"
 #include "sim/ScreenText.h"
 #include "sim/SettingsHost.h"
@@ -55,10 +57,17 @@ void registerSettingsCommands(Driver& driver) {
         return std::nullopt;
     });
 
-    driver.addCommand("tap", "tap \"X\" | tap X Y         tap a bar button, row or named item; or a point", [host](const Driver::Arguments& args, std::ostream&) -> Error {
+    driver.addCommand("tap", "tap \"X\" | tap X Y         tap a bar button, row or named item; or a point", [host](const Driver::Arguments& args, std::ostream& out) -> Error {
         if (args.size() == 2) {
             auto x = parseCoordinate(args[0]), y = parseCoordinate(args[1]);
             if (!x || !y) return "usage: tap \"X\" or tap X Y";
+            // A table row's editing controls take the touch before the row does.
+            std::string row;
+            bool deleted = false;
+            if (Gestures::tapTableControl({*x, *y}, &row, &deleted)) {
+                if (deleted) out << "deleted: " << row << "\n";
+                return std::nullopt;
+            }
             // A point of the screen, bars included, as the picture shows it.
             auto openEntry = [host]() -> Error {
                 if (auto error = host->open()) return *error;
@@ -98,6 +107,15 @@ void registerSettingsCommands(Driver& driver) {
 
     driver.addCommand("return", "return                   the Return key in the edited row", [](const Driver::Arguments& args, std::ostream&) -> Error {
         if (!args.empty()) return "return takes no arguments";
+        // In an alert's text field, Return presses the alert's first button
+        // that is not its cancel button, as the tablet's keyboard does.
+        if (auto prompt = Automation::topPrompt(); prompt && Automation::focusedField()) {
+            for (int i = 0; i < prompt->numberOfButtons(); ++i)
+                if (i != prompt->cancelButtonIndex()) {
+                    if (!Automation::pressButton(i)) return failed("return");
+                    return std::nullopt;
+                }
+        }
         if (!Automation::pressReturn()) return failed("return");
         return std::nullopt;
     });

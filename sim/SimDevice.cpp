@@ -51,8 +51,9 @@ void makeFolder(const fs::path& path, const fs::path& root) {
 } // namespace
 
 SimDevice::SimDevice(SimDeviceOptions options) : options_(std::move(options)) {
-    folder_ = fs::absolute(options_.folder).lexically_normal().string();
-    while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+    taken_ = options_.takenFolder ? options_.takenFolder : std::make_shared<DeviceFolder>(options_.folder);
+    options_.takenFolder.reset();
+    folder_ = taken_->path();
     layOut();
     platform::Device::setRoot(folder_);
     for (const auto& name : appNames()) apps_.emplace(name, std::make_unique<platform::AppContext>(name));
@@ -104,22 +105,6 @@ void SimDevice::bringToFront(const std::string& name) {
         frontScope_ = std::make_unique<platform::AppContext::Scope>(next);
     }
     platform::Application::shared().becomeActive();
-}
-
-std::optional<std::string> SimDevice::erase(const std::string& folder) {
-    std::error_code ec;
-    const fs::path root = fs::absolute(folder).lexically_normal();
-    if (!fs::exists(root, ec)) return std::nullopt;
-    if (!fs::is_directory(root, ec)) return root.string() + " is not a folder";
-    bool empty = fs::is_empty(root, ec);
-    bool device = fs::is_directory(root / kPreferencesFolder, ec) && fs::is_directory(root / kBundleFolder, ec);
-    if (!empty && !device) return root.string() + " does not look like a device folder; it is left as it is";
-    for (const auto& entry : fs::directory_iterator(root, ec)) {
-        fs::remove_all(entry.path(), ec);
-        if (ec) return "cannot remove " + entry.path().string() + ": " + ec.message();
-    }
-    if (ec) return "cannot read " + root.string() + ": " + ec.message();
-    return std::nullopt;
 }
 
 void SimDevice::layOut() {

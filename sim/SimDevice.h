@@ -6,6 +6,7 @@
 // process's, as they are the device's.
 
 #include "platform/foundation/AppContext.h"
+#include "sim/DeviceFolder.h"
 #include "sim/Enforcer.h"
 #include "sim/HomeScreen.h"
 #include "sim/Provider.h"
@@ -19,8 +20,12 @@
 namespace sim {
 
 struct SimDeviceOptions {
-    // Host folder of the device; created when missing.
+    // Host folder of the device; created when missing. A folder that is neither
+    // empty nor a device folder is refused (DeviceFolderRefused).
     std::string folder = "./device";
+    // The folder already taken by this process (its lock held); taken by the
+    // device when null.
+    std::shared_ptr<DeviceFolder> takenFolder;
     // The app-information provider is not installed: its folder is absent.
     bool noProvider = false;
     // The Pro edition of the enforcer is installed.
@@ -44,9 +49,9 @@ public:
     SimDevice& operator=(const SimDevice&) = delete;
 
     // Empties a device folder so that the next start begins from an empty device.
-    // Only a folder laid out as a device (or an empty or missing one) is
-    // touched; anything else is an error text and is left as it is.
-    static std::optional<std::string> erase(const std::string& folder);
+    // Only a folder marked as a device (or a missing one) is touched; anything
+    // else is an error text and is left as it is.
+    static std::optional<std::string> erase(const std::string& folder) { return DeviceFolder::erase(folder); }
 
     const SimDeviceOptions& options() const { return options_; }
     // The device folder as an absolute host path.
@@ -84,6 +89,8 @@ private:
     void restartHomeScreen();
 
     SimDeviceOptions options_;
+    // Held while the device is open: no other process lays out the same folder.
+    std::shared_ptr<DeviceFolder> taken_;
     std::string folder_;
     std::map<std::string, std::unique_ptr<platform::AppContext>> apps_;
     std::unique_ptr<Provider> provider_;

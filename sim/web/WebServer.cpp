@@ -3,10 +3,13 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <thread>
@@ -37,28 +40,6 @@ void sendError(httplib::Response& res, int status, const std::string& message) {
     sendJson(res, status, json{{"ok", false}, {"error", message}});
 }
 
-// Why the port cannot be had, asked of the system before the server binds.
-std::optional<std::string> probePort(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return std::string("cannot open a socket: ") + std::strerror(errno);
-    int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::optional<std::string> error;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        int why = errno;
-        if (why == EADDRINUSE)
-            error = "port " + std::to_string(port) + " is in use (choose another with --port N)";
-        else
-            error = "cannot use port " + std::to_string(port) + ": " + std::strerror(why);
-    }
-    ::close(fd);
-    return error;
-}
-
 // The body of a POST as a JSON object; an error text when it is none.
 std::optional<std::string> parseBody(const httplib::Request& req, json& body) {
     auto type = req.get_header_value("Content-Type");
@@ -68,38 +49,129 @@ std::optional<std::string> parseBody(const httplib::Request& req, json& body) {
     return std::nullopt;
 }
 
+// A connection whose request the gate has read: httplib reads those bytes
+// first, then the socket (which has nothing more to give for one request).
+class ReadStream final : public httplib::Stream {
+public:
+    ReadStream(int fd, std::string bytes) : fd_(fd), bytes_(std::move(bytes)) {}
+    bool is_readable() const override { return at_ < bytes_.size() || waitFor(POLLIN); }
+    bool is_writable() const override { return waitFor(POLLOUT); }
+    ssize_t read(char* ptr, size_t size) override {
+        if (at_ < bytes_.size()) {
+            size_t n = std::min(size, bytes_.size() - at_);
+            std::memcpy(ptr, bytes_.data() + at_, n);
+            at_ += n;
+            return static_cast<ssize_t>(n);
+        }
+        if (!waitFor(POLLIN)) return -1;
+        return ::recv(fd_, ptr, size, MSG_DONTWAIT);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!waitFor(POLLOUT)) return -1;
+        ssize_t n = ::send(fd_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        return n < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : n;
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+    socket_t socket() const override { return fd_; }
+
+private:
+    // A reader that takes more than this for a picture is given up.
+    static constexpr int kWaitMilliseconds = 2000;
+    bool waitFor(short events) const {
+        pollfd p{fd_, events, 0};
+        return ::poll(&p, 1, kWaitMilliseconds) > 0 && (p.revents & events);
+    }
+    void address(int (*get)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+        sockaddr_in a{};
+        socklen_t length = sizeof a;
+        ip.clear();
+        port = 0;
+        if (get(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET) return;
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+        ip = text;
+        port = ntohs(a.sin_port);
+    }
+    int fd_;
+    std::string bytes_;
+    size_t at_ = 0;
+};
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The port a listening socket is bound to on 127.0.0.1; 0 when it is none.
+int loopbackPort(int fd) {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET ||
+        a.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+        return 0;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) return 0;
+    return ntohs(a.sin_port);
+}
+
 } // namespace
 
+// httplib answers the requests: routing, the body's JSON, the answer's framing.
+class WebServer::Http : public httplib::Server {
+public:
+    void answer(int fd, std::string bytes) {
+        ReadStream stream(fd, std::move(bytes));
+        bool closed = false;
+        process_request(stream, true, closed, nullptr);
+    }
+};
+
 WebServer::WebServer(Driver& driver, std::string pageFolder, Driver::WallClock wallClock)
-    : driver_(driver), pageFolder_(std::move(pageFolder)), http_(std::make_unique<httplib::Server>()),
+    : driver_(driver), pageFolder_(std::move(pageFolder)), http_(std::make_unique<Http>()),
       session_(driver, std::move(wallClock)) {
     routes();
 }
 
-WebServer::~WebServer() { stop(); }
+WebServer::~WebServer() {
+    stop();
+    if (listenFd_ >= 0) ::close(listenFd_);
+}
 
+// The address served, by number or as localhost (host names know no case), with
+// exactly the port served: no other name, suffix, trailing dot or port.
 bool WebServer::allowedHost(const std::string& host) const {
-    std::string port = ":" + std::to_string(port_);
-    return host == kAddress + port || host == "localhost" + port;
+    auto colon = host.rfind(':');
+    std::string name = colon == std::string::npos ? host : host.substr(0, colon);
+    std::string port = colon == std::string::npos ? std::string() : host.substr(colon + 1);
+    bool portServed = port == std::to_string(port_) || (port.empty() && colon == std::string::npos && port_ == 80);
+    name = lowerCase(name);
+    return portServed && (name == kAddress || name == "localhost");
 }
 
 bool WebServer::allowedOrigin(const std::string& origin) const {
-    return origin.empty() || allowedHost(origin.rfind("http://", 0) == 0 ? origin.substr(7) : std::string("-"));
+    return origin.empty() || (origin.rfind("http://", 0) == 0 && allowedHost(origin.substr(7)));
+}
+
+std::optional<RequestGate::Refusal> WebServer::admission(const RequestGate::Head& head) const {
+    if (!allowedHost(head.header("host")))
+        return RequestGate::Refusal{403, "this server answers only at http://" + std::string(kAddress) + ":" + std::to_string(port_)};
+    if (!allowedOrigin(head.header("origin"))) return RequestGate::Refusal{403, "requests from another origin are refused"};
+    // A browser names the site a request comes from: another site's page may
+    // neither drive the device nor read it, not even with a plain GET (an image).
+    std::string site = lowerCase(head.header("sec-fetch-site"));
+    if (head.path.rfind("/api/", 0) == 0 && (site == "cross-site" || site == "same-site"))
+        return RequestGate::Refusal{403, "requests from other sites are refused"};
+    return std::nullopt;
 }
 
 void WebServer::routes() {
     httplib::Server& http = *http_;
+    // The gate has read and bounded every request already; this is a second fence.
     http.set_payload_max_length(kMaxBody);
-    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (!allowedHost(req.get_header_value("Host"))) {
-            sendError(res, 403, "this server answers only at http://" + std::string(kAddress) + ":" + std::to_string(port_));
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (!allowedOrigin(req.get_header_value("Origin"))) {
-            sendError(res, 403, "requests from another origin are refused");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
+    http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (log_) log_(req.method + " " + req.path + " " + std::to_string(res.status));
     });
     http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
@@ -128,6 +200,8 @@ void WebServer::routes() {
     http.Get("/", page("index.html", "text/html; charset=utf-8"));
     http.Get("/app.js", page("app.js", "text/javascript; charset=utf-8"));
     http.Get("/style.css", page("style.css", "text/css; charset=utf-8"));
+    http.Get("/favicon.svg", page("favicon.svg", "image/svg+xml"));
+    http.Get("/favicon.ico", page("favicon.svg", "image/svg+xml"));
 
     http.Get("/api/state", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);
@@ -146,40 +220,26 @@ void WebServer::routes() {
         res.set_header("Content-Disposition", "attachment; filename=\"recorded.txt\"");
         res.set_content(session_.script(), "text/plain; charset=utf-8");
     });
-    http.Get("/api/updates", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/event-stream", [this, seen = std::uint64_t(0)](std::size_t, httplib::DataSink& sink) mutable {
-            std::unique_lock lock(mutex_);
-            changed_.wait_for(lock, std::chrono::seconds(15),
-                              [&] { return stopping_ || session_.generation() != seen; });
-            if (stopping_) return false;
-            std::string message;
-            if (session_.generation() != seen) {
-                seen = session_.generation();
-                message = "data: " + std::to_string(seen) + "\n\n";
-            } else {
-                message = ": still here\n\n";
-            }
-            lock.unlock();
-            return sink.write(message.data(), message.size());
-        });
-    });
-
     http.Post("/api/command", [this](const httplib::Request& req, httplib::Response& res) {
         json body;
         if (auto error = parseBody(req, body)) return sendError(res, 400, *error);
         auto line = body.find("line");
         if (line == body.end() || !line->is_string()) return sendError(res, 400, "the body needs \"line\": a command line");
         WebSession::Outcome outcome;
+        std::uint64_t generation;
         {
             std::lock_guard lock(mutex_);
             outcome = session_.run(line->get<std::string>());
+            generation = session_.generation();
         }
-        changed_.notify_all();
+        published();
         // A command that names nothing on the screen fails in the driver and changes nothing.
         using Kind = WebSession::Outcome::Kind;
         int status = outcome.kind == Kind::Done ? 200 : outcome.kind == Kind::Malformed ? 400 : outcome.kind == Kind::Refused ? 403 : 422;
-        if (!outcome.ok) return sendJson(res, status, json{{"ok", false}, {"error", outcome.error}, {"output", outcome.output}});
-        sendJson(res, 200, json{{"ok", true}, {"output", outcome.output}});
+        // The generation lets the page fetch the new picture at once.
+        if (!outcome.ok)
+            return sendJson(res, status, json{{"ok", false}, {"error", outcome.error}, {"output", outcome.output}, {"generation", generation}});
+        sendJson(res, 200, json{{"ok", true}, {"output", outcome.output}, {"ran", outcome.ran}, {"generation", generation}});
     });
     http.Post("/api/record", [this](const httplib::Request& req, httplib::Response& res) {
         json body;
@@ -190,7 +250,7 @@ void WebServer::routes() {
             std::lock_guard lock(mutex_);
             session_.setRecording(on->get<bool>());
         }
-        changed_.notify_all();
+        published();
         sendJson(res, 200, json{{"ok", true}});
     });
     http.Post("/api/reset", [this](const httplib::Request& req, httplib::Response& res) {
@@ -199,64 +259,158 @@ void WebServer::routes() {
         auto confirm = body.find("confirm");
         if (confirm == body.end() || *confirm != true) return sendError(res, 400, "a reset needs \"confirm\": true");
         resetRequested_ = true;
+        // The answer goes out first; the device starts over once the server has
+        // ended (the worker stops it after answering).
         sendJson(res, 200, json{{"ok", true}});
-        // The answer goes out first; the device starts over once the server has ended.
-        std::thread([this] { stop(); }).detach();
     });
 }
 
 std::optional<std::string> WebServer::bind(int port) {
     if (port < 0 || port > 65535) return "no port " + std::to_string(port);
-    if (port != 0)
-        if (auto error = probePort(port)) return error;
-    if (port == 0) {
-        port_ = http_->bind_to_any_port(kAddress);
-        if (port_ <= 0) return std::string("cannot bind ") + kAddress;
-    } else {
-        if (!http_->bind_to_port(kAddress, port)) return "cannot bind " + std::string(kAddress) + ":" + std::to_string(port);
-        port_ = port;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return std::string("cannot open a socket: ") + std::strerror(errno);
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 128) != 0) {
+        int why = errno;
+        ::close(fd);
+        if (why == EADDRINUSE) return "port " + std::to_string(port) + " is in use (choose another with --port N)";
+        return "cannot use port " + std::to_string(port) + ": " + std::strerror(why);
     }
+    return adopt(fd);
+}
+
+std::optional<std::string> WebServer::adopt(int fd) {
+    int port = loopbackPort(fd);
+    if (port == 0) {
+        ::close(fd);
+        return "descriptor " + std::to_string(fd) + " is no socket listening on " + kAddress;
+    }
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    if (listenFd_ >= 0) ::close(listenFd_);
+    listenFd_ = fd;
+    port_ = port;
     return std::nullopt;
 }
 
+int WebServer::releaseListener() {
+    int fd = listenFd_;
+    listenFd_ = -1;
+    return fd;
+}
+
+void WebServer::published() {
+    std::uint64_t generation;
+    {
+        std::lock_guard lock(mutex_);
+        generation = session_.generation();
+    }
+    streams_.publish(generation);
+}
+
 void WebServer::tick() {
-    std::uint64_t before;
+    std::uint64_t before, after;
     bool busy;
     {
         std::lock_guard lock(mutex_);
         before = session_.generation();
         session_.followWallClock();
         busy = session_.isBusy();
-        if (session_.generation() != before) changed_.notify_all();
+        after = session_.generation();
     }
+    if (after != before) streams_.publish(after);
     std::unique_lock lock(mutex_);
     // Often while something moves on its own; rarely while the screen stands still.
     changed_.wait_for(lock, std::chrono::milliseconds(busy ? 25 : 200), [this] { return stopping_.load(); });
 }
 
-void WebServer::serve() {
-    std::atomic<bool> listening{true};
-    std::thread clock([this, &listening] {
-        while (!stopping_) tick();
-        // A stop that came before the server listened is repeated until it ends.
-        while (listening) {
-            http_->stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+void WebServer::answer(int fd, std::string bytes) {
+    http_->answer(fd, std::move(bytes));
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+    if (resetRequested_) stop();
+}
+
+void WebServer::work() {
+    for (;;) {
+        std::pair<int, std::string> job;
+        {
+            std::unique_lock lock(workMutex_);
+            workReady_.wait(lock, [this] { return stopping_ || !work_.empty(); });
+            if (stopping_) return;
+            job = std::move(work_.front());
+            work_.pop_front();
         }
+        answer(job.first, std::move(job.second));
+    }
+}
+
+void WebServer::serve() {
+    if (listenFd_ < 0) return;
+    // Requests that wait for a worker are few: more than this many is a flood.
+    constexpr std::size_t kMaxWaiting = 256;
+    RequestGate::Callbacks callbacks;
+    callbacks.admit = [this](const RequestGate::Head& head) { return admission(head); };
+    callbacks.isStream = [](const RequestGate::Head& head) { return head.method == "GET" && head.path == "/api/updates"; };
+    callbacks.stream = [this](int fd) { streams_.add(fd); };
+    callbacks.dispatch = [this](int fd, std::string bytes) {
+        {
+            std::lock_guard lock(workMutex_);
+            if (work_.size() < kMaxWaiting && !stopping_) {
+                work_.emplace_back(fd, std::move(bytes));
+                fd = -1;
+            }
+        }
+        if (fd >= 0) {
+            RequestGate::sendBriefly(fd, RequestGate::errorAnswer(503, "the server is busy; try again"));
+            ::close(fd);
+            return;
+        }
+        workReady_.notify_one();
+    };
+    callbacks.log = [this](const std::string& line) {
+        if (log_) log_(line);
+    };
+    {
+        std::lock_guard lock(mutex_);
+        gate_ = std::make_unique<RequestGate>(listenFd_, std::move(callbacks));
+    }
+    if (stopping_) gate_->stop();
+    published();
+    std::thread clock([this] {
+        while (!stopping_) tick();
     });
-    http_->listen_after_bind();
-    listening = false;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kWorkers; ++i) workers.emplace_back([this] { work(); });
+
+    gate_->run();
+
     stop();
     clock.join();
+    for (auto& worker : workers) worker.join();
+    // Requests still waiting are not answered: their connections close.
+    std::lock_guard lock(workMutex_);
+    for (auto& job : work_) ::close(job.first);
+    work_.clear();
 }
 
 void WebServer::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        if (gate_) gate_->stop();
     }
     changed_.notify_all();
-    if (http_) http_->stop();
+    {
+        std::lock_guard lock(workMutex_);
+    }
+    workReady_.notify_all();
+    streams_.stop();
 }
 
 } // namespace sim

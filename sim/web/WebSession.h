@@ -25,6 +25,8 @@ public:
         bool ok = false;
         std::string output;
         std::string error;
+        // The line run: a drag's meaning (`move ...` or `scroll ...`), else the line.
+        std::string ran;
     };
 
     WebSession(Driver& driver, Driver::WallClock wallClock = {});
@@ -57,11 +59,15 @@ public:
     // The recorded lines with their waits, ending with the wait up to now, so
     // that playback ends at the moment the script was taken.
     std::string script() const;
+    // What a person should know of the recording: it started on a device in
+    // use, it holds typed text.
+    std::vector<std::string> warnings() const;
 
 private:
     // What the page would show, to notice changes made by time passing.
     std::string fingerprint() const;
     void changed();
+    void addWait(double seconds);
 
     Driver& driver_;
     Driver::WallClock wallClock_;
@@ -72,6 +78,12 @@ private:
     bool recording_ = false;
     double lastRecorded_ = 0;
     std::vector<std::string> recorded_;
+    bool lastWasType_ = false;
+    bool typedText_ = false;
+    bool startedEmpty_ = true;
+    std::string instance_;
+    mutable std::uint64_t shotGeneration_ = 0;
+    mutable std::string shot_;
 };
 
 } // namespace sim

@@ -156,7 +156,8 @@ TEST_F(GuardFlowTest, UnlockingAndSwitchingOffFollowTheNotification) {
     settings({kPhotos}, {}, false);
     run("app Notes\npick saved\n");
     EXPECT_TRUE(shows("presented: image picker (saved)"));
-    run("popover library\n");
+    // A picker shown covers what asks for another: it is closed first.
+    run("close\npopover library\n");
     EXPECT_TRUE(shows("popover: image picker (library)"));
     EXPECT_FALSE(showsPrefix("alert:"));
 
@@ -175,7 +176,7 @@ TEST_F(GuardFlowTest, NotificationWithoutAFileUnlocksEverything) {
     run("pick camera\n");
     EXPECT_TRUE(shows("presented: image picker (camera)"));
     EXPECT_FALSE(showsPrefix("alert:"));
-    run("popover library\n");
+    run("close\npopover library\n");
     EXPECT_TRUE(shows("alert: Locked!"));
 
     run("press Dismiss\nnotify zelt.cvp.reload.photo.camera\npopover library\n");

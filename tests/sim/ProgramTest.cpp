@@ -1,12 +1,16 @@
 // The device program as a person starts it: its messages, warnings and exit
 // status for the options and for commands piped in.
 
+#include "sim/DeviceFolder.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,4 +69,35 @@ TEST_F(ProgramTest, MessagesNameTheCommandThePersonRan) {
             EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
         }
     }
+}
+
+// A folder of a person's own files, or one that another process has open, is
+// refused with status 2, before anything is written or erased in it.
+TEST_F(ProgramTest, AFolderThatIsNotTheProgramsToTakeIsRefused) {
+    const std::string own = device.root() + "/notes";
+    std::filesystem::create_directories(own);
+    std::ofstream(own + "/thesis.txt") << "t\n";
+    const std::string inUse = device.root() + "/dev";
+    sim::DeviceFolder held(inUse);
+    struct Case {
+        std::string arguments, input;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"--device '" + own + "' --script /dev/null", "", own + " holds files of its own and is no device folder"},
+        {"--device '" + own + "' --reset --script /dev/null", "yes\n", own + " holds files of its own"},
+        {"--device '" + own + "' --terminal", "echo hi\n", own + " holds files of its own"},
+        {"--device '" + inUse + "' --script /dev/null", "",
+         "the device folder " + inUse + " is in use by process " + std::to_string(::getpid())},
+        {"--device '" + inUse + "' --terminal", "", "is in use by process"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Finished run = runProgram(device.root(), "corvane-device", c.arguments, c.input);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(own)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"thesis.txt"});
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -97,25 +98,88 @@ TEST_F(SimDeviceTest, AFolderThatCannotBeMadeIsAnError) {
     EXPECT_THROW(sim::SimDevice sim(o), std::runtime_error);
 }
 
-TEST_F(SimDeviceTest, EraseEmptiesADeviceFolderAndNothingElse) {
+TEST_F(SimDeviceTest, EraseEmptiesAMarkedDeviceFolderAndNothingElse) {
     std::string folder = device.root() + "/dev";
     { sim::SimDevice made(options()); }
+    EXPECT_TRUE(fs::is_regular_file(folder + "/.corvane-device")) << "laying out marks the folder";
     std::ofstream(folder + "/var/mobile/Library/Preferences/com.zelt.corvane.lite.iPad.plist") << "<plist/>";
     EXPECT_EQ(sim::SimDevice::erase(folder), std::nullopt);
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_TRUE(fs::is_empty(folder)) << "the device starts over from an empty folder";
-    EXPECT_EQ(sim::SimDevice::erase(folder), std::nullopt) << "an empty folder is fine";
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{".corvane-device", ".corvane-device.lock"}))
+        << "the device starts over from an empty folder that is still marked";
+    EXPECT_EQ(sim::SimDevice::erase(folder), std::nullopt) << "an emptied device folder is fine";
     EXPECT_EQ(sim::SimDevice::erase(device.root() + "/missing"), std::nullopt) << "so is a missing one";
 
-    // A folder that is not laid out as a device is someone's own: it is left alone.
-    std::string own = device.root() + "/own";
+    // A folder without the marker is someone's own, even one that looks like a device.
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+    };
+    for (const Case& c : {Case{"a person's notes", {"notes.txt"}},
+                          Case{"device-like folders without the marker", {"var/mobile/Library/Preferences/x", "System/x"}},
+                          Case{"an empty folder", {}}}) {
+        SCOPED_TRACE(c.what);
+        std::string own = device.root() + "/own-" + std::to_string(left.size() + c.files.size());
+        fs::remove_all(own);
+        fs::create_directories(own);
+        for (const auto& file : c.files) {
+            fs::create_directories(fs::path(own + "/" + file).parent_path());
+            std::ofstream(own + "/" + file) << "keep me";
+        }
+        auto error = sim::SimDevice::erase(own);
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find("is not marked as a device folder"), std::string::npos) << *error;
+        for (const auto& file : c.files) EXPECT_TRUE(fs::exists(own + "/" + file));
+    }
+    std::ofstream(device.root() + "/file.txt") << "keep me";
+    EXPECT_TRUE(sim::SimDevice::erase(device.root() + "/file.txt")) << "a file is no folder";
+}
+
+// --device on a folder of a person's own files is refused before anything is
+// written into it: no layout, no marker, no .gitignore hiding the files.
+TEST_F(SimDeviceTest, AFolderOfSomeonesOwnFilesIsRefusedUntouched) {
+    std::string own = device.root() + "/notes";
     fs::create_directories(own);
-    std::ofstream(own + "/notes.txt") << "keep me";
-    auto error = sim::SimDevice::erase(own);
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find("does not look like a device folder"), std::string::npos);
-    EXPECT_TRUE(fs::exists(own + "/notes.txt"));
-    EXPECT_TRUE(sim::SimDevice::erase(own + "/notes.txt")) << "a file is no folder";
+    std::ofstream(own + "/thesis.txt") << "t\n";
+    auto o = options("notes");
+    try {
+        sim::SimDevice sim(o);
+        FAIL() << "the folder was taken";
+    } catch (const sim::DeviceFolderRefused& e) {
+        EXPECT_NE(std::string(e.what()).find(own + " holds files of its own and is no device folder"), std::string::npos)
+            << e.what();
+    }
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(own)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"thesis.txt"});
+
+    // A device folder laid out before folders were marked is recognised by what it wrote, and marked.
+    std::string old = device.root() + "/old";
+    fs::create_directories(old + "/var/mobile/Library/Preferences");
+    fs::create_directories(old + "/System/Library/PreferenceBundles");
+    std::ofstream(old + "/.gitignore") << "# a simulated device folder\n*\n";
+    auto kept = options("old");
+    { sim::SimDevice sim(kept); }
+    EXPECT_TRUE(sim::DeviceFolder::isMarked(old));
+}
+
+// One process at a time has a device open: a second taker of the folder is
+// refused with the folder and the holder named, until the first lets go.
+TEST_F(SimDeviceTest, ADeviceFolderInUseIsRefused) {
+    auto o = options();
+    auto first = std::make_unique<sim::SimDevice>(o);
+    try {
+        sim::DeviceFolder second(first->folder());
+        FAIL() << "the folder was taken twice";
+    } catch (const sim::DeviceFolderRefused& e) {
+        EXPECT_EQ(std::string(e.what()), "the device folder " + first->folder() + " is in use by process " +
+                                             std::to_string(::getpid()) + "; one process at a time opens a device");
+    }
+    std::string folder = first->folder();
+    first.reset();
+    EXPECT_NO_THROW(sim::DeviceFolder again(folder));
 }
 
 // Installing never writes through a link planted in the device folder, and no

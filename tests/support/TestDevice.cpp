@@ -19,6 +19,8 @@ TestDevice::TestDevice() {
                                "/System/Library/PreferenceBundles/CorvaneLiteiPadSettings.bundle",
                                "/Library/MobileSubstrate/DynamicLibraries"})
         std::filesystem::create_directories(root_ + folder);
+    // Laid out as the simulator lays out a device, so the simulator may open it.
+    std::ofstream(root_ + "/.corvane-device") << "a test's device folder\n";
     platform::Device::setRoot(root_);
     platform::RunLoop::main().reset();
     platform::DarwinNotifyCenter::shared().reset();

@@ -193,8 +193,12 @@ test('a person sets up, locks Photos and meets the prompt in the page; the recor
 
     // Played back by the driver from an empty device, the script ends on the same screen.
     const recorded = readFileSync(script, 'utf8');
-    assert.match(recorded, /^tap \d+ \d+$/m);
-    assert.match(recorded, /^type 1$/m);
+    // Taps on things with names are recorded by name; keys typed in a row are one line.
+    assert.match(recorded, /^open$/m);
+    assert.match(recorded, /^tap "All Applications"$/m);
+    assert.match(recorded, /^press Lock$/m);
+    assert.match(recorded, /^type 1234$/m);
+    assert.match(recorded, /^# Note: the recording holds the text typed/m);
     writeFileSync(join(output, 'replay.txt'), recorded + 'screen\n');
     const replay = spawnSync(deviceProgram, ['--device', replayFolder, '--script', join(output, 'replay.txt')], { encoding: 'utf8' });
     assert.equal(replay.status, 0, replay.stderr);

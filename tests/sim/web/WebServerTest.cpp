@@ -11,6 +11,12 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <thread>
 
 namespace {
@@ -123,6 +129,175 @@ TEST_F(WebServerTest, RecordingThroughTheApiGivesTheScript) {
     EXPECT_NE(script->get_header_value("Content-Disposition").find("attachment"), std::string::npos);
     EXPECT_NE(script->body.find("\nopen\napp Photos\n"), std::string::npos) << script->body;
     EXPECT_EQ(client->Post("/api/record", R"({"on": "yes"})", "application/json")->status, 400);
+}
+
+// Sends raw bytes on a connection of its own and reads the answer until the
+// server closes it or two seconds pass.
+std::string rawExchange(int port, const std::string& bytes) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return "";
+    }
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break; // the server may close on a request it refuses part way
+        sent += static_cast<std::size_t>(n);
+    }
+    std::string answer;
+    char buffer[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 2000) > 0) {
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+int statusOf(const std::string& answer) {
+    return answer.size() > 12 && answer.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(answer.substr(9, 3)) : 0;
+}
+
+// Look-alikes of the address served are refused: another port, a suffix, a
+// trailing dot, a name that merely begins with localhost; the case of a host
+// name does not matter. Another site's requests to the API are refused even
+// as plain GETs (an image, a link), while a person following a link to the
+// page itself is served.
+TEST_F(WebServerTest, HostOriginAndSiteLookAlikesAreRefused) {
+    const std::string p = std::to_string(server->port());
+    const std::string other = std::to_string(server->port() == 65535 ? 1 : server->port() + 1);
+    struct Case {
+        const char* path;
+        httplib::Headers headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"/api/state", {{"Host", "127.0.0.1:" + p}}, 200},
+        {"/api/state", {{"Host", "localhost:" + p}}, 200},
+        {"/api/state", {{"Host", "LocalHost:" + p}}, 200},
+        {"/api/state", {{"Host", "localhost.evil.example:" + p}}, 403},
+        {"/api/state", {{"Host", "localhost:" + p + ".evil.example"}}, 403},
+        {"/api/state", {{"Host", "localhostx:" + p}}, 403},
+        {"/api/state", {{"Host", "evil.localhost:" + p}}, 403},
+        {"/api/state", {{"Host", "localhost.:" + p}}, 403},
+        {"/api/state", {{"Host", "127.0.0.1.:" + p}}, 403},
+        {"/api/state", {{"Host", "127.0.0.1:" + other}}, 403},
+        {"/api/state", {{"Host", "127.0.0.1:0" + p}}, 403},
+        {"/api/state", {{"Host", "127.0.0.1"}}, 403},
+        {"/api/state", {{"Host", "127.0.0.2:" + p}}, 403},
+        {"/api/state", {{"Host", "[::1]:" + p}}, 403},
+        {"/", {{"Host", "localhost.evil.example:" + p}}, 403},
+        {"/api/state", {{"Origin", "http://127.0.0.1:" + p}}, 200},
+        {"/api/state", {{"Origin", "http://localhost:" + p}}, 200},
+        {"/api/state", {{"Origin", "https://127.0.0.1:" + p}}, 403},
+        {"/api/state", {{"Origin", "http://127.0.0.1:" + other}}, 403},
+        {"/api/state", {{"Origin", "http://localhost.evil.example:" + p}}, 403},
+        {"/api/state", {{"Origin", "http://127.0.0.1:" + p + ".evil.example"}}, 403},
+        {"/api/state", {{"Origin", "http://localhost.:" + p}}, 403},
+        {"/api/state", {{"Origin", "http://127.0.0.1"}}, 403},
+        {"/api/state", {{"Origin", "null"}}, 403},
+        {"/api/state", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+        {"/api/state", {{"Sec-Fetch-Site", "same-site"}}, 403},
+        {"/api/shot.png", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+        {"/api/script", {{"Sec-Fetch-Site", "Cross-Site"}}, 403},
+        {"/api/state", {{"Sec-Fetch-Site", "same-origin"}}, 200},
+        {"/api/state", {{"Sec-Fetch-Site", "none"}}, 200},
+        {"/", {{"Sec-Fetch-Site", "cross-site"}}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.headers.begin()->first + ": " + c.headers.begin()->second);
+        auto res = client->Get(c.path, c.headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+    }
+    // Nor can another site read the update stream.
+    std::string stream = rawExchange(server->port(), "GET /api/updates HTTP/1.1\r\nHost: 127.0.0.1:" + p +
+                                                         "\r\nSec-Fetch-Site: cross-site\r\n\r\n");
+    EXPECT_EQ(statusOf(stream), 403) << stream;
+}
+
+// Requests are bounded before memory is spent on them, whatever their framing:
+// each refusal has its own status and runs nothing.
+TEST_F(WebServerTest, OversizedAndChunkedRequestsAreRefusedBeforeTheyAreRead) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server->port()) + "\r\n";
+    const std::string command = R"({"line": "app Camera"})";
+    std::string chunkedSmall = "POST /api/command HTTP/1.1\r\n" + host +
+                               "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", command.size());
+    chunkedSmall += std::string(size) + "\r\n" + command + "\r\n0\r\n\r\n";
+    std::string chunkedLarge = "POST /api/command HTTP/1.1\r\n" + host +
+                               "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 64; ++i) chunkedLarge += "400\r\n" + std::string(1024, 'x') + "\r\n";
+    std::string manyHeaders = "GET /api/state HTTP/1.1\r\n" + host;
+    for (int i = 0; i < 150; ++i) manyHeaders += "X-" + std::to_string(i) + ": 1\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int status;
+    };
+    const Case cases[] = {
+        {"a chunked body, even a small one", chunkedSmall, 411},
+        {"a chunked body over the limit", chunkedLarge, 411},
+        {"a declared body over 16 KiB", "POST /api/command HTTP/1.1\r\n" + host + "Content-Type: application/json\r\nContent-Length: 16385\r\n\r\n", 413},
+        {"a length past any number", "POST /api/command HTTP/1.1\r\n" + host + "Content-Length: 99999999999999999999999\r\n\r\n", 413},
+        {"a length that is no number", "POST /api/command HTTP/1.1\r\n" + host + "Content-Length: 12abc\r\n\r\n", 400},
+        {"two lengths", "POST /api/command HTTP/1.1\r\n" + host + "Content-Length: 22\r\nContent-Length: 0\r\n\r\n" + command, 400},
+        {"one header line over 8 KiB", "GET /api/state HTTP/1.1\r\n" + host + "X-Big: " + std::string(9000, 'a') + "\r\n\r\n", 431},
+        {"a header line that never ends", "GET /api/state HTTP/1.1\r\nX-Big: " + std::string(64 * 1024, 'a'), 431},
+        {"more than 100 header lines", manyHeaders, 431},
+        {"no request line", "\r\n\r\n", 400},
+    };
+    json before = screen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string answer = rawExchange(server->port(), c.bytes);
+        EXPECT_EQ(statusOf(answer), c.status) << answer.substr(0, 200);
+        EXPECT_NE(answer.find("\"error\""), std::string::npos) << "the refusal says why";
+        EXPECT_EQ(screen(), before);
+    }
+    // The same command with a length is taken.
+    std::string taken = rawExchange(server->port(), "POST /api/command HTTP/1.1\r\n" + host +
+                                                        "Content-Type: application/json\r\nContent-Length: " +
+                                                        std::to_string(command.size()) + "\r\n\r\n" + command);
+    EXPECT_EQ(statusOf(taken), 200) << taken;
+}
+
+// The update stream says the device's generation at once and again when it changes.
+TEST_F(WebServerTest, TheUpdateStreamTellsOfChanges) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::string request = "GET /api/updates HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    auto readUntil = [&](const std::string& wanted) {
+        std::string got;
+        char buffer[1024];
+        pollfd p{fd, POLLIN, 0};
+        while (got.find(wanted) == std::string::npos && ::poll(&p, 1, 5000) > 0) {
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    };
+    std::string first = readUntil("\n\n");
+    EXPECT_NE(first.find("Content-Type: text/event-stream"), std::string::npos) << first;
+    EXPECT_NE(first.find("data: 1\n\n"), std::string::npos) << first;
+    ASSERT_EQ(command(R"({"line": "open"})")->status, 200);
+    std::string next = readUntil("data: ");
+    EXPECT_NE(next.find("data: "), std::string::npos) << next;
+    ::close(fd);
 }
 
 TEST_F(WebServerTest, APortInUseIsNamed) {

@@ -48,12 +48,15 @@ TEST_F(WebSessionTest, TheRecordingIsTheScriptOfWhatWasDoneWithItsWaits) {
     pass(0.0996);
     EXPECT_EQ(session->script(),
               "# Recorded on the simulated device's web page; ./run.sh --script FILE plays it back.\n"
+              "# Note: the recording holds the text typed, passwords included, in clear\n"
               "wait 0.25\nopen\nwait 2\ntap Setup\nwait 0.5\nfill 1 \"blue sky\"\nwait 0.1\n");
 
     session->setRecording(false);
     session->setRecording(true);
-    EXPECT_EQ(session->script(), "# Recorded on the simulated device's web page; ./run.sh --script FILE plays it back.\n")
-        << "a new recording starts empty";
+    EXPECT_EQ(session->script(), "# Recorded on the simulated device's web page; ./run.sh --script FILE plays it back.\n"
+                                 "# Note: recording started on a device that was already in use; played back on an "
+                                 "empty device, its first steps may fail (reset the device, then record)\n")
+        << "a new recording starts empty, and says the device was in use";
 }
 
 TEST_F(WebSessionTest, PlayedBackTheRecordingReachesTheSameScreen) {
