@@ -230,32 +230,212 @@ private:
         return through("?>");
     }
 
-    // A document type declaration: a name and an optional external identifier,
-    // which are let be; an internal subset is refused unless it is empty, since
-    // entity declarations are what no peer writes and every other declaration
-    // there is one this reader would have to honour.
+    // A document type declaration: a name, an optional external identifier,
+    // which is let be, and an optional internal subset.
     bool documentType() {
         if (!tag()) return false;
         p_ += 9;
         if (!skipSpace() || name().empty()) return false;
-        bool spaced = skipSpace();
-        const bool isPublic = at("PUBLIC");
-        if (isPublic || at("SYSTEM")) {
-            if (!spaced) return false;
-            p_ += 6;
-            if (!skipSpace()) return false;
-            if (isPublic && (!literal(true) || !skipSpace())) return false;
-            if (!literal(false)) return false;
+        const bool spaced = skipSpace();
+        if (at("PUBLIC") || at("SYSTEM")) {
+            if (!spaced || !externalID(false)) return false;
             skipSpace();
         }
         if (p_ < end_ && *p_ == '[') {
             ++p_;
-            skipSpace();
-            if (p_ == end_ || *p_ != ']') return false;
+            if (!internalSubset()) return false;
             ++p_;
             skipSpace();
         }
         if (p_ == end_ || *p_ != '>') return false;
+        ++p_;
+        return true;
+    }
+
+    // "SYSTEM" and its literal, or "PUBLIC" and its two; a notation may give
+    // the public literal alone.
+    bool externalID(bool publicAlone) {
+        const bool isPublic = at("PUBLIC");
+        p_ += 6;
+        if (!skipSpace()) return false;
+        if (!isPublic) return literal(false);
+        if (!literal(true)) return false;
+        const char* before = p_;
+        const bool spaced = skipSpace();
+        if (spaced && p_ < end_ && (*p_ == '"' || *p_ == '\'')) return literal(false);
+        p_ = before;
+        return publicAlone;
+    }
+
+    // The internal subset up to its ']': comments, instructions and the
+    // declarations of elements, attribute lists and notations, which a
+    // non-validating reader checks and lets be. Entity declarations and
+    // parameter-entity references are refused: they change what the document
+    // says, and the platform's peers refuse every entity declaration.
+    bool internalSubset() {
+        for (;;) {
+            skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ']') return true;
+            if (at("<!--")) {
+                if (!comment()) return false;
+            } else if (at("<?")) {
+                if (!instruction()) return false;
+            } else if (at("<!ELEMENT")) {
+                if (!declarationStart(9) || !contentSpec()) return false;
+                if (!declarationEnd()) return false;
+            } else if (at("<!ATTLIST")) {
+                if (!declarationStart(9) || !attributeDefinitions()) return false;
+            } else if (at("<!NOTATION")) {
+                if (!declarationStart(10) || !skipSpace() || !(at("PUBLIC") || at("SYSTEM")) || !externalID(true))
+                    return false;
+                if (!declarationEnd()) return false;
+            } else {
+                return false; // an entity declaration, a parameter-entity reference, or junk
+            }
+        }
+    }
+
+    // "<!KEYWORD", space and the declared name.
+    bool declarationStart(std::size_t keyword) {
+        if (!tag()) return false;
+        p_ += keyword;
+        return skipSpace() && !name().empty();
+    }
+
+    bool declarationEnd() {
+        skipSpace();
+        if (p_ == end_ || *p_ != '>') return false;
+        ++p_;
+        return true;
+    }
+
+    bool keyword(std::string_view word) {
+        if (!at(word)) return false;
+        const char* after = p_ + word.size();
+        if (after < end_ && isNameChar(*after)) return false;
+        p_ = after;
+        return true;
+    }
+
+    bool quantifier() {
+        if (p_ < end_ && (*p_ == '?' || *p_ == '*' || *p_ == '+')) ++p_;
+        return true;
+    }
+
+    // EMPTY, ANY, mixed content or a content model of names.
+    bool contentSpec() {
+        if (!skipSpace()) return false;
+        if (keyword("EMPTY") || keyword("ANY")) return true;
+        if (p_ == end_ || *p_ != '(') return false;
+        const char* open = p_;
+        ++p_;
+        skipSpace();
+        if (!at("#PCDATA")) {
+            p_ = open;
+            return contentParticle(0);
+        }
+        p_ += 7;
+        bool names = false;
+        for (;;) {
+            skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ')') {
+                ++p_;
+                if (p_ < end_ && *p_ == '*') {
+                    ++p_;
+                    return true;
+                }
+                return !names;
+            }
+            if (*p_ != '|') return false;
+            ++p_;
+            skipSpace();
+            if (name().empty()) return false;
+            names = true;
+        }
+    }
+
+    // A name or a parenthesised choice or sequence, with its quantifier; the
+    // nesting is bounded by the tag limit.
+    bool contentParticle(std::size_t depth) {
+        if (p_ < end_ && *p_ == '(') {
+            if (!tag() || depth > 256) return false;
+            ++p_;
+            char separator = 0;
+            for (;;) {
+                skipSpace();
+                if (!contentParticle(depth + 1)) return false;
+                skipSpace();
+                if (p_ == end_) return false;
+                if (*p_ == ')') {
+                    ++p_;
+                    return quantifier();
+                }
+                if ((*p_ != '|' && *p_ != ',') || (separator && *p_ != separator)) return false;
+                separator = *p_++;
+            }
+        }
+        return !name().empty() && quantifier();
+    }
+
+    // Attribute definitions up to the declaration's '>': each a name, a type
+    // and a default, whose value may hold only the references XML allows.
+    bool attributeDefinitions() {
+        for (;;) {
+            const bool spaced = skipSpace();
+            if (p_ < end_ && *p_ == '>') {
+                ++p_;
+                return true;
+            }
+            if (!spaced || name().empty() || !skipSpace()) return false;
+            if (keyword("CDATA") || keyword("IDREFS") || keyword("IDREF") || keyword("ID") || keyword("ENTITIES") ||
+                keyword("ENTITY") || keyword("NMTOKENS") || keyword("NMTOKEN")) {
+            } else if (keyword("NOTATION")) {
+                if (!skipSpace() || !enumeration(false)) return false;
+            } else if (!enumeration(true)) {
+                return false;
+            }
+            if (!skipSpace()) return false;
+            if (keyword("#REQUIRED") || keyword("#IMPLIED")) continue;
+            if (keyword("#FIXED") && !skipSpace()) return false;
+            if (!attributeValue()) return false;
+        }
+    }
+
+    // "(a | b)", of names or of name tokens.
+    bool enumeration(bool tokens) {
+        if (p_ == end_ || *p_ != '(') return false;
+        ++p_;
+        for (;;) {
+            skipSpace();
+            const char* from = p_;
+            while (p_ < end_ && isNameChar(*p_)) ++p_;
+            if (p_ == from || (!tokens && !isNameStart(*from))) return false;
+            skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ')') {
+                ++p_;
+                return true;
+            }
+            if (*p_ != '|') return false;
+            ++p_;
+        }
+    }
+
+    bool attributeValue() {
+        if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
+        const char quote = *p_++;
+        while (p_ < end_ && *p_ != quote) {
+            const std::uint8_t k = kBytes[static_cast<unsigned char>(*p_)];
+            if (k == Open || k == Control || (k == Ef && nonCharacterAt(p_, end_))) return false;
+            if (k == Amp) {
+                if (!reference()) return false;
+            } else {
+                ++p_;
+            }
+        }
+        if (p_ == end_) return false;
         ++p_;
         return true;
     }
@@ -338,19 +518,7 @@ private:
             if (p_ == end_ || *p_ != '=') return false;
             ++p_;
             skipSpace();
-            if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
-            const char quote = *p_++;
-            while (p_ < end_ && *p_ != quote) {
-                const std::uint8_t k = kBytes[static_cast<unsigned char>(*p_)];
-                if (k == Open || k == Control || (k == Ef && nonCharacterAt(p_, end_))) return false;
-                if (k == Amp) {
-                    if (!reference()) return false;
-                } else {
-                    ++p_;
-                }
-            }
-            if (p_ == end_) return false;
-            ++p_;
+            if (!attributeValue()) return false;
         }
     }
 

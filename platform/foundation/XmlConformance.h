@@ -24,8 +24,10 @@ public:
         std::size_t tags = 0;     // every '<' that starts markup
         bool markupInText = false; // a CDATA section, comment or processing instruction inside the root
     };
-    // True when the UTF-8 document is well-formed as XML 1.0 reads it, holds no
-    // DTD that declares anything, no character or reference XML forbids, and
+    // True when the UTF-8 document is well-formed as XML 1.0 reads it, declares
+    // no entity and refers to no parameter entity in its DTD (declarations of
+    // elements, attribute lists and notations are checked and let be), holds
+    // no character or reference XML forbids, and
     // starts with its declaration or its plist element (as the platform's peers
     // require); false as soon as more than maxTags tags are seen.
     static bool check(std::string_view document, std::size_t maxTags, Found& found);

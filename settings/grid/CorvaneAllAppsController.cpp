@@ -153,7 +153,7 @@ void CorvaneAllAppsController::finishTableInit() {
 
     if (storedObject("OpenApps").isAbsent() && !storedObject("CustomPasswords").isAbsent()) {
         errorAlert(kHintMessage, kHintTitle);
-        Store::writeDictToSave(Dictionary{{"OpenApps", Value("FirstPen")}});
+        if (!Store::writeDictToSave(Dictionary{{"OpenApps", Value("FirstPen")}})) notSaved();
     }
 }
 
@@ -278,6 +278,8 @@ void CorvaneAllAppsController::willLockApplication(bool lock) {
     if (!bundleID_) return;
     bool lockAllFolder = storedBool("LockAllFolder");
     Array changed;
+    // The working copy goes back to what the file holds when a write is refused.
+    Array before = identifiersArray_;
 
     if (lock) {
         // Only a string, or a number by its text, is a password to lock with.
@@ -294,8 +296,13 @@ void CorvaneAllAppsController::willLockApplication(bool lock) {
                     identifiersArray_.push_back(entry);
             }
         }
-        Store::writeTempLockApps(changed, false);
-        Store::writeDictToSave(Dictionary{{"Identifiers", Value(identifiersArray_)}});
+        // The lock is recorded for the companion first; a record it could not
+        // take stops the lock before "Identifiers" changes.
+        if (!Store::writeTempLockApps(changed, false) ||
+            !Store::writeDictToSave(Dictionary{{"Identifiers", Value(identifiersArray_)}})) {
+            identifiersArray_ = std::move(before);
+            return notSaved();
+        }
     } else {
         Array removal;
         for (const Value& entry : identifiersArray_) {
@@ -314,9 +321,17 @@ void CorvaneAllAppsController::willLockApplication(bool lock) {
             std::erase_if(identifiersArray_, [&](const Value& entry) {
                 return std::find(removal.begin(), removal.end(), entry) != removal.end();
             });
-            Store::writeDictToSave(Dictionary{{"Identifiers", Value(identifiersArray_)}});
+            if (!Store::writeDictToSave(Dictionary{{"Identifiers", Value(identifiersArray_)}})) {
+                identifiersArray_ = std::move(before);
+                return notSaved();
+            }
         }
-        Store::writeTempLockApps(changed, true);
+        // With "Identifiers" stored the unlock has happened, and the posts below
+        // tell of it even when its record for the companion was not taken.
+        if (!Store::writeTempLockApps(changed, true)) {
+            notSaved();
+            if (removal.empty()) return;
+        }
     }
 
     notify_post(kReloadLockedIcons);
@@ -328,6 +343,8 @@ void CorvaneAllAppsController::willLockApplication(bool lock) {
 void CorvaneAllAppsController::errorAlert(const std::string& message, const std::string& withTitle) {
     messages_.push_back(corvane::errorAlert(message, withTitle));
 }
+
+void CorvaneAllAppsController::notSaved() { errorAlert(kSaveErrorMessage, kSaveErrorTitle); }
 
 void CorvaneAllAppsController::killAlerts() {
     for (auto* prompt : {static_cast<PromptView*>(unlockSheet_.get()), static_cast<PromptView*>(lockSheet_.get()),

@@ -101,6 +101,8 @@ private:
     void observe(const char* name, void (CorvaneAllAppsController::*handler)());
     const Layout& layout() const { return IsInPortrait_ ? kPortrait : kLandscape; }
     std::shared_ptr<platform::ActionSheet> makeSheet(bool unlock);
+    // "Save Error!" among the page's messages.
+    void notSaved();
 
     std::optional<std::string> bundleID_;
     std::vector<std::string> bundleIDS_;
@@ -118,7 +120,7 @@ private:
     std::shared_ptr<platform::ActionSheet> lockSheet_;
     std::shared_ptr<platform::ActionSheet> unlockSheet_;
     std::shared_ptr<platform::AlertView> errorAlert_;
-    // The page's messages ("Loading Error", the one-time hint): they go with the page.
+    // The page's messages ("Loading Error", the one-time hint, "Save Error!"): they go with the page.
     std::vector<std::shared_ptr<platform::AlertView>> messages_;
     bool IsInPortrait_ = true;
     std::shared_ptr<AdBannerView> bannerView_;

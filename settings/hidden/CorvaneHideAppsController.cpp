@@ -157,7 +157,8 @@ void CorvaneHideAppsController::finishTableInit() {
 
     if (storedObject("FirstOpenHideApps").isAbsent()) {
         errorAlert(kWarningMessage, kWarningTitle);
-        Store::writeDictToSave(Dictionary{{"FirstOpenHideApps", Value("Initiated")}});
+        if (!Store::writeDictToSave(Dictionary{{"FirstOpenHideApps", Value("Initiated")}}))
+            errorAlert(kSaveErrorMessage, kSaveErrorTitle);
     }
 }
 
@@ -205,11 +206,17 @@ void CorvaneHideAppsController::actionSheet(ActionSheet& sheet, int clickedButto
 }
 
 void CorvaneHideAppsController::hideApplication(bool hide) {
+    Array before = identifiersArray_;
     if (hide)
         identifiersArray_.push_back(appDictionary_);
     else
         std::erase(identifiersArray_, appDictionary_);
-    Store::writeDictToSave(Dictionary{{"HiddenApplications", Value(identifiersArray_)}});
+    if (!Store::writeDictToSave(Dictionary{{"HiddenApplications", Value(identifiersArray_)}})) {
+        // The list and the tiles stay as the file has them.
+        identifiersArray_ = std::move(before);
+        errorAlert(kSaveErrorMessage, kSaveErrorTitle);
+        return;
+    }
 
     // Tiles follow by name; a record without one (hidden before such records
     // were no longer offered) has every tile look again.

@@ -2,6 +2,7 @@
 #include "settings/hidden/CorvaneShowAndLaunchHiddenApps.h"
 
 #include "settings/root/CorvaneProSettingsAppDelegate.h"
+#include "settings/root/ErrorAlert.h"
 #include "settings/store/Catalogue.h"
 #include "settings/store/NotificationNames.h"
 #include "settings/store/PreferenceStore.h"
@@ -110,7 +111,11 @@ void CorvaneShowAndLaunchHiddenApps::buttonWasHit(const Value& appDictionary) {
     const std::string* bundleID = stringField(appDictionary, kBundleID);
     if (!bundleID) return;
     // The companion reads the identifier when it hears the name, so it is stored first.
-    Store::writeDictToSave(Dictionary{{"LaunchThenDeleteAppID", Value(*bundleID)}});
+    if (!Store::writeDictToSave(Dictionary{{"LaunchThenDeleteAppID", Value(*bundleID)}})) {
+        // Told now, the companion would launch whatever the file still names.
+        errorAlert(kSaveErrorMessage, kSaveErrorTitle);
+        return;
+    }
     notify_post(kLaunchHiddenApp);
 }
 

@@ -2,6 +2,7 @@
 
 #include "settings/locked/AppCell.h"
 #include "settings/root/CorvaneProSettingsAppDelegate.h"
+#include "settings/root/ErrorAlert.h"
 #include "settings/store/Catalogue.h"
 #include "settings/store/NotificationNames.h"
 #include "settings/store/Records.h"
@@ -171,10 +172,16 @@ void CorvaneCustomLockedSetupController::commitEditingStyle(TableView& table, Ta
         kept.reserve(identifiersArray_.size());
         for (std::size_t i = 0; i < identifiersArray_.size(); ++i)
             if (!removedEntry[i]) kept.push_back(identifiersArray_[i]);
+        if (!Store::writeDictToSave(Dictionary{{"Identifiers", Value(kept)}})) {
+            // Nothing was unlocked: the rows stay as the file has them.
+            errorAlert(kSaveErrorMessage, kSaveErrorTitle);
+            return;
+        }
         identifiersArray_ = std::move(kept);
         indexPasswords();
-        Store::writeDictToSave(Dictionary{{"Identifiers", Value(identifiersArray_)}});
-        Store::writeTempLockApps(unlockIdentifiers, true);
+        // With "Identifiers" stored the unlock has happened, and the rows and
+        // posts below follow it even when its record for the companion was not taken.
+        if (!Store::writeTempLockApps(unlockIdentifiers, true)) errorAlert(kSaveErrorMessage, kSaveErrorTitle);
         notify_post(kReloadLockedIcons);
         notify_post(kReloadPhotoCamera);
     }

@@ -61,7 +61,7 @@ std::string typedText(AlertView& alert) {
 // twice shows in the group of each of its passwords, and neither group may
 // overwrite the other's. Runs on copies, so that a save the owner asked for
 // ends even when the page has gone.
-void saveMoves(const CorvanePasswordCustom::Moves& moves) {
+bool saveMoves(const CorvanePasswordCustom::Moves& moves) {
     Array identifiers;
     Value storedIdentifiers = stored("Identifiers");
     if (const Array* list = storedIdentifiers.asArray()) identifiers = *list;
@@ -73,12 +73,12 @@ void saveMoves(const CorvanePasswordCustom::Moves& moves) {
         Dictionary* fields = entry.asDictionary();
         if (fields && passwordText(entry[kPassword]) != moved->second) (*fields)[kPassword] = Value(moved->second);
     }
-    Store::writeDictToSave(Dictionary{{"Identifiers", Value(identifiers)}});
+    return Store::writeDictToSave(Dictionary{{"Identifiers", Value(identifiers)}});
 }
 
 // "CustomPasswords" in its normal form: the universal password, then each
 // password of the stored lock entries in the order of first use.
-void rebuildCustomPasswords() {
+bool rebuildCustomPasswords() {
     std::vector<std::string> passwords;
     std::unordered_set<std::string> seen;
     Value universal = stored("UniversalPassword");
@@ -91,7 +91,7 @@ void rebuildCustomPasswords() {
         for (const Value& entry : *list)
             if (auto password = passwordText(entry[kPassword]); password && seen.insert(*password).second)
                 passwords.push_back(*password);
-    Store::writeDictToSave(Dictionary{{"CustomPasswords", Value(toArray(passwords))}});
+    return Store::writeDictToSave(Dictionary{{"CustomPasswords", Value(toArray(passwords))}});
 }
 
 } // namespace
@@ -193,8 +193,14 @@ void CorvanePasswordCustom::alertView(AlertView& alert, int clickedButtonAtIndex
         } else if (known) {
             errorAlert("You already created this password.", "Password Error!");
         } else {
-            customPassArray_.insert(customPassArray_.begin(), text);
-            Store::writeDictToSave(Dictionary{{"CustomPasswords", Value(toArray(customPassArray_))}});
+            std::vector<std::string> passwords = customPassArray_;
+            passwords.insert(passwords.begin(), text);
+            if (!Store::writeDictToSave(Dictionary{{"CustomPasswords", Value(toArray(passwords))}})) {
+                // No group for a password that is not stored.
+                errorAlert(kSaveErrorMessage, kSaveErrorTitle);
+                return;
+            }
+            customPassArray_ = std::move(passwords);
             loadTimer_.start(kDelay, [weak] {
                 if (auto page = weak.lock()) page->loadHud(std::string("Passwords"));
             });
@@ -266,8 +272,9 @@ std::optional<std::vector<std::string>> CorvanePasswordCustom::reverseArray(cons
 void CorvanePasswordCustom::loadAppsAndPassForTable(const std::optional<std::string>& object) {
     auto keep = sharedAs<CorvanePasswordCustom>();
     Value universal = stored("UniversalPassword");
-    if (stored("CustomPasswords").isAbsent() && !universal.isAbsent())
-        Store::writeDictToSave(Dictionary{{"CustomPasswords", Value(Array{Value(universal.description())})}});
+    if (stored("CustomPasswords").isAbsent() && !universal.isAbsent() &&
+        !Store::writeDictToSave(Dictionary{{"CustomPasswords", Value(Array{Value(universal.description())})}}))
+        errorAlert(kSaveErrorMessage, kSaveErrorTitle);
 
     // A group added while the owner is editing joins the groups as they stand
     // on the page: the moves not yet saved stay where the owner put them.
@@ -336,9 +343,10 @@ void CorvanePasswordCustom::saveInformation() {
     RunLoop::main().schedule(kDelay, [weak, moves] {
         if (auto page = weak.lock()) {
             page->actuallySaveData();
+        } else if (!saveMoves(moves)) {
+            corvane::errorAlert(kSaveErrorMessage, kSaveErrorTitle);
         } else {
-            saveMoves(moves);
-            rebuildCustomPasswords();
+            if (!rebuildCustomPasswords()) corvane::errorAlert(kSaveErrorMessage, kSaveErrorTitle);
             notify_post(kReloadPasswords);
         }
     });
@@ -346,14 +354,23 @@ void CorvanePasswordCustom::saveInformation() {
 
 void CorvanePasswordCustom::actuallySaveData() {
     auto keep = sharedAs<CorvanePasswordCustom>();
-    saveMoves(moves_);
-    checkForBlanks();
+    // "CustomPasswords" is rebuilt from the stored "Identifiers", so it waits
+    // for their save. A save that failed keeps the page open with the moves;
+    // the passwords of stored entries did change once "Identifiers" was taken.
+    if (!saveMoves(moves_)) return saveFailed();
+    bool listed = checkForBlanks();
     notify_post(kReloadPasswords);
+    if (!listed) return saveFailed();
     killSaveHud();
     doneWithPage();
 }
 
-void CorvanePasswordCustom::checkForBlanks() { rebuildCustomPasswords(); }
+void CorvanePasswordCustom::saveFailed() {
+    killSaveHud();
+    errorAlert(kSaveErrorMessage, kSaveErrorTitle);
+}
+
+bool CorvanePasswordCustom::checkForBlanks() { return rebuildCustomPasswords(); }
 
 void CorvanePasswordCustom::killAlerts() {
     auto keep = sharedAs<CorvanePasswordCustom>();

@@ -74,7 +74,8 @@ public:
     void addNewPassword();
     void saveInformation();
     void actuallySaveData();
-    void checkForBlanks();
+    // False when "CustomPasswords" could not be written.
+    bool checkForBlanks();
     void killAlerts();
     void killSaveHud();
     void doneWithPage();
@@ -115,6 +116,8 @@ protected:
     void loadView() override;
 
 private:
+    // "Save Error!", with the page left open over its unsaved moves.
+    void saveFailed();
     std::shared_ptr<platform::AlertView> makePrompt(const std::string& title, const std::string& message,
                                                     const std::string& action, int tag);
     std::shared_ptr<platform::ProgressHUD> showHud(const platform::Rect& frame, const std::string& text);

@@ -213,19 +213,23 @@ void CorvaneProSettingsAppDelegate::initForContentSize(Size size) {
     if (!checkRequirements()) return;
     observeNotifications();
     AppLoading = 0;
-    if (getObjectWithKey(std::string("FirstOpened"), false).isAbsent()) writeFirstOpeningDefaults();
+    // The owner hears once of the writes that were refused here, however many.
+    bool saved = true;
+    if (getObjectWithKey(std::string("FirstOpened"), false).isAbsent()) saved = writeFirstOpeningDefaults();
     Value universal = getObjectWithKey(std::string("UniversalPassword"), false);
     if (getObjectWithKey(std::string("CustomPasswords"), false).isAbsent() && !universal.isAbsent())
-        writeDictToSave(Dictionary{{"CustomPasswords", Array{universal}}});
+        saved = writeDictToSave(Dictionary{{"CustomPasswords", Array{universal}}}) && saved;
     if (getObjectWithKey(std::string("LockSelf"), true).truthValue() && !universal.isAbsent()) showLockScreen();
     if (!universal.isAbsent()) {
         loadRows("CPHomeView");
     } else {
         loadRows("CPStartView");
-        writeDictToSave(Dictionary{{"LockSelf", true}, {"LaunchButton", false}});
+        saved = writeDictToSave(Dictionary{{"LockSelf", true}, {"LaunchButton", false}}) && saved;
     }
     if (getObjectWithKey(std::string("NewLock"), false).isAbsent()) {
-        writeDictToSave(Dictionary{{"NewLock", "NewMethod"}});
+        // The catalogue is rebuilt even when the mark is refused: the pages need
+        // it, and the next opening only asks for it again.
+        saved = writeDictToSave(Dictionary{{"NewLock", "NewMethod"}}) && saved;
         // "NewLock" now records the provider's rebuild as asked for, so the
         // request goes out even when the page is closed before its overlay shows.
         std::weak_ptr<CorvaneProSettingsAppDelegate> weak = self();
@@ -236,6 +240,7 @@ void CorvaneProSettingsAppDelegate::initForContentSize(Size size) {
                 delayLoad();
         });
     }
+    if (!saved) errorAlert(kSaveErrorMessage, kSaveErrorTitle);
 }
 
 bool CorvaneProSettingsAppDelegate::checkRequirements() {
@@ -274,9 +279,9 @@ void CorvaneProSettingsAppDelegate::observeNotifications() {
     observing_ = true;
 }
 
-void CorvaneProSettingsAppDelegate::writeFirstOpeningDefaults() {
+bool CorvaneProSettingsAppDelegate::writeFirstOpeningDefaults() {
     FileManager::createFile(kEnableFlagPath);
-    writeDictToSave(Dictionary{
+    return writeDictToSave(Dictionary{
         {"LaunchButton", false},   {"NoEnterButton", false},   {"LockWiggle", false},
         {"LockAppDelete", false},  {"DelayLock", false},       {"LockSelf", true},
         {"ShowNumbers", true},     {"FastLock", true},         {"LockAllFolder", false},

@@ -148,7 +148,7 @@ public:
 private:
     bool checkRequirements();
     void observeNotifications();
-    void writeFirstOpeningDefaults();
+    bool writeFirstOpeningDefaults();
     void loadRows(const char* listName);
     // Shows the rows again with one read of the preference file for all of their
     // switches, instead of one whole read per row; the read ends with the showing.

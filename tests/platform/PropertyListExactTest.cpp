@@ -329,13 +329,15 @@ TEST_F(PropertyListExactTest, MalformedAndEncodedXmlBesidePlistlib) {
     };
     const std::string latin1Head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
     const std::string cp1252Head = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
+    auto subset = [&](const std::string& declarations) {
+        return plist("<key>V</key><string>a</string>", decl + "<!DOCTYPE plist [" + declarations + "]>\n");
+    };
     struct Case {
         const char* name;
         std::string bytes;
-        // plistlib reads it, but no peer writes it and the store counts it as
-        // damage: any internal DTD subset that is not empty (entity declarations
-        // are refused by plistlib itself; the others would have to be checked
-        // declaration by declaration to be trusted).
+        // plistlib reads it, but the store counts it as damage: a reference to
+        // a parameter entity, which expat skips only because nothing declared
+        // it; declared (as plistlib refuses), it would bring declarations in.
         bool refusedHereOnly = false;
     };
     const Case cases[] = {
@@ -384,8 +386,35 @@ TEST_F(PropertyListExactTest, MalformedAndEncodedXmlBesidePlistlib) {
          utf16(plist("<key>V</key><string>a</string>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"), false)},
         {"UTF-16 big-endian with its mark, no encoding declared",
          utf16(plist("<key>V</key><string>b</string>", "<?xml version=\"1.0\"?>\n"), true)},
-        {"internal subset declaring an element",
-         plist("<key>V</key><string>a</string>", decl + "<!DOCTYPE plist [<!ELEMENT plist ANY>]>\n"), true},
+        // Internal subsets: what declares or refers to an entity is refused,
+        // and so is a declaration that is not well-formed.
+        {"subset declaring an unused entity", subset("<!ENTITY e \"v\">")},
+        {"subset declaring an external entity", subset("<!ENTITY e SYSTEM \"file:///etc/passwd\">")},
+        {"subset declaring a parameter entity", subset("<!ENTITY % p \"<!ELEMENT x ANY>\">")},
+        {"subset referring to a parameter entity", subset("%p;"), true},
+        {"parameter entity referred to between declarations", subset("<!ELEMENT extra ANY> %p; <!ELEMENT more ANY>"), true},
+        {"entity declared after an element", subset("<!ELEMENT plist ANY><!ENTITY e \"v\">")},
+        {"undefined entity in an attribute default", subset("<!ATTLIST plist a CDATA \"&e;\">")},
+        {"element without a content model", subset("<!ELEMENT extra>")},
+        {"mixed separators in a content model", subset("<!ELEMENT extra (a, b | c)>")},
+        {"mixed content of names without its star", subset("<!ELEMENT extra (#PCDATA | a)>")},
+        {"attribute of no type", subset("<!ATTLIST plist a \"1\">")},
+        {"unclosed subset", plist("<key>V</key><string>a</string>", decl + "<!DOCTYPE plist [<!ELEMENT extra ANY>>\n")},
+        {"junk in the subset", subset("junk")},
+        // Read by every reader, which lets these declarations be.
+        {"subset declaring an element", subset("<!ELEMENT extra ANY>")},
+        {"subset declaring content models",
+         subset("<!ELEMENT plist (array | data | date | dict | real | integer | string | true | false)>"
+                "<!ELEMENT dict (key, (array | string)*)+><!ELEMENT key (#PCDATA)><!ELEMENT string (#PCDATA | b)*>"
+                "<!ELEMENT true EMPTY>")},
+        {"subset declaring attribute lists",
+         subset("<!ATTLIST plist version CDATA \"1.0\" id ID #IMPLIED kind (a | b) 'a' n NOTATION (gif) #REQUIRED>"
+                "<!ATTLIST string note CDATA #FIXED \"]> &amp; &#65; %x;\">")},
+        {"subset declaring notations", subset("<!NOTATION gif SYSTEM \"image/gif\"><!NOTATION png PUBLIC \"-//P//EN\">")},
+        {"subset with comments and instructions", subset("\n  <!-- ]> --> <?pi ]> ?>\n")},
+        {"subset beside an external identifier",
+         plist("<key>V</key><string>a</string>",
+               decl + "<!DOCTYPE plist SYSTEM \"p.dtd\" [<!ELEMENT extra ANY>]>\n")},
     };
     std::string list;
     for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -576,3 +576,53 @@ TEST_F(GridPageTest, BannerPlacedOnceByOrientationAndWallpaperBehindTheGrid) {
 }
 
 } // namespace
+
+// A lock or unlock the file would not take is told as "Save Error!", changes
+// neither the file nor the page, and is announced to no one.
+TEST_F(GridPageTest, ALockOrUnlockTheFileRefusesIsToldAndChangesNothing) {
+    const std::string chess = "com.zelt.demo.chess";
+    struct Case {
+        const char* what;
+        const char* tile;
+        const char* button;
+        bool lockAllFolder;
+    };
+    const Case cases[] = {
+        {"lock", "Mail", "Lock", false},
+        {"unlock", "Notes", "Unlock", false},
+        {"lock a folder with its members", "Games", "Lock", true},
+        {"unlock a member", "Chess", "Unlock", true},
+    };
+    const Array catalogue{app("Notes", "com.apple.mobilenotes"), app("Mail", "com.apple.mobilemail"),
+                          folder("Games", "Games", {chess}), app("Chess", chess)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        root->popToRootViewControllerAnimated(false);
+        inProcess.clear();
+        std::filesystem::remove(device.host(corvane::kPreferencePath));
+        PreferenceStore::writeDictToSave(Dictionary{{"UniversalPassword", "1234"}, {"LockAllFolder", c.lockAllFolder},
+                                                    {"Identifiers", Array{entry("com.apple.mobilenotes", "1234"), entry(chess, "1234")}}});
+        openLoaded(catalogue);
+        const Array working = page->identifiersArray();
+        const bool lockedBefore = showsLock(tile(c.tile));
+
+        const std::string bytes = damagePreferences();
+        const std::size_t mark = DarwinNotifyCenter::shared().history().size();
+        tapTile(c.tile);
+        press(c.button);
+        expectSaveError(bytes);
+        EXPECT_TRUE(darwinSince(mark).empty()) << "no reload for a change that was not stored";
+        EXPECT_TRUE(inProcess.empty());
+        EXPECT_EQ(page->identifiersArray(), working) << "the working copy stays as the file had it";
+        EXPECT_EQ(showsLock(tile(c.tile)), lockedBefore);
+
+        // Once the file is whole again, the same choice is offered, and taken.
+        std::filesystem::remove(device.host(corvane::kPreferencePath));
+        tapTile(c.tile);
+        ASSERT_TRUE(top());
+        EXPECT_EQ(top()->buttonTitles().front(), c.button);
+        press(c.button);
+        EXPECT_FALSE(top()) << "saved this time";
+        EXPECT_EQ(darwinSince(mark).size(), 2u);
+    }
+}

@@ -468,3 +468,44 @@ TEST_F(HidePageTest, DamagedHiddenListShowsTheRecordsItHoldsAndLosesNothing) {
 }
 
 } // namespace
+
+// A hide or unhide the file would not take is told as "Save Error!", leaves the
+// tile as it was and is announced to no one.
+TEST_F(HidePageTest, AHideOrShowTheFileRefusesIsToldAndChangesNothing) {
+    struct Case {
+        const char* tile;
+        const char* button;
+        double alpha;
+    };
+    const Value notes = app("Notes", "com.apple.mobilenotes");
+    for (const Case& c : {Case{"Mail", "Hide", 1.0}, Case{"Notes", "Show", 0.5}}) {
+        SCOPED_TRACE(c.button);
+        root->popToRootViewControllerAnimated(false);
+        hiddenReloads.clear();
+        std::filesystem::remove(device.host(corvane::kPreferencePath));
+        PreferenceStore::writeDictToSave(
+            Dictionary{{"FirstOpenHideApps", "Initiated"}, {"HiddenApplications", Value(Array{notes})}});
+        openLoaded({notes, app("Mail", "com.apple.mobilemail")});
+        // A tile looks at the file when tapped, so the damage comes with the sheet open.
+        tap(c.tile);
+        const std::string bytes = damagePreferences();
+        const std::size_t mark = darwinMark();
+        press(c.button);
+        expectSaveError(bytes);
+        EXPECT_TRUE(darwinSince(mark).empty());
+        EXPECT_TRUE(hiddenReloads.empty());
+        EXPECT_EQ(tile(c.tile).alpha(), c.alpha);
+        EXPECT_EQ(page->identifiersArray(), (Array{notes})) << "the list stays as the file had it";
+    }
+}
+
+TEST_F(HidePageTest, AOneTimeWarningWhoseMarkIsRefusedIsToldToo) {
+    PreferenceStore::removeObjectForMyKey(std::string("FirstOpenHideApps"));
+    writeCatalogue({app("Mail", "com.apple.mobilemail")});
+    open();
+    const std::string bytes = damagePreferences();
+    providerDone();
+    expectSaveError(bytes);
+    ASSERT_TRUE(top());
+    EXPECT_EQ(top()->title(), "Warning");
+}

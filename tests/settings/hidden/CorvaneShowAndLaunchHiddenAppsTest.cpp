@@ -199,3 +199,14 @@ TEST_F(LaunchPageTest, WallpaperLiesBehindTheTiles) {
 }
 
 } // namespace
+
+TEST_F(LaunchPageTest, ATapWhoseIdentifierTheFileRefusesIsToldAndLaunchesNothing) {
+    store("HiddenApplications", Value(Array{app("Notes", "com.apple.mobilenotes")}));
+    open();
+    const std::string bytes = damagePreferences();
+    const std::size_t before = darwinMark();
+    tap("Notes");
+    expectSaveError(bytes);
+    EXPECT_TRUE(darwinSince(before).empty()) << "the companion would launch what the file names";
+    EXPECT_EQ(root->topViewController(), page);
+}

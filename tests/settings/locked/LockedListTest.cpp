@@ -120,6 +120,20 @@ TEST_F(LockedListTest, UnlockingTheOnlyRowWritesPostsAndCloses) {
     EXPECT_FALSE(root->presentedViewController()) << "the page closes with its last row";
 }
 
+TEST_F(LockedListTest, AnUnlockTheFileRefusesIsToldAndKeepsTheRows) {
+    lock({lockEntry("com.apple.mobilemail", "1234"), lockEntry("com.apple.mobileslideshow", "1234")});
+    ASSERT_TRUE(open());
+    const std::vector<std::string> before = rows();
+    const std::string bytes = damagePreferences();
+    const std::size_t mark = DarwinNotifyCenter::shared().history().size();
+    unlockRow("Mail");
+    expectSaveError(bytes);
+    EXPECT_TRUE(darwinSince(mark).empty());
+    EXPECT_EQ(rows(), before) << "the rows stay as the file has them";
+    EXPECT_EQ(page->identifiersArray().size(), 2u);
+    EXPECT_TRUE(root->presentedViewController());
+}
+
 TEST_F(LockedListTest, UnlockingAFolderFollowsLockAllFolder) {
     const Array entries{lockEntry("Games", "1234", true), lockEntry("com.zelt.chess", "1234"), lockEntry("com.zelt.poker", "1234"),
                         lockEntry("com.apple.mobilemail", "1234"), lockEntry("com.zelt.chess", "55")};

@@ -8,6 +8,7 @@
 
 #include "settings/locked/CorvanePasswordCustom.h"
 
+#include <functional>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -295,6 +296,52 @@ TEST_F(PasswordCustomTest, ASaveAskedForEndsEvenWhenThePageCloses) {
     Automation::wait(0.1);
     EXPECT_EQ(passwordsOf(), (std::vector<std::string>{"com.apple.mobilemail/9"}));
     EXPECT_EQ(strings("CustomPasswords"), (std::vector<std::string>{"1234", "9"}));
+}
+
+// A password or a save the file would not take is told as "Save Error!", posts
+// nothing, and leaves what the owner did on the page, open.
+TEST_F(PasswordCustomTest, WhatTheFileRefusesIsToldAndKeptOnThePage) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool pageStays;
+    };
+    const Case cases[] = {
+        {"a new password", [&] { createPassword("555"); }, true},
+        {"a save", [&] { ASSERT_TRUE(Automation::tapBarButton("Save")); Automation::wait(0.1); }, true},
+        {"a save that outlives the page",
+         [&] {
+             ASSERT_TRUE(Automation::tapBarButton("Save"));
+             CorvaneProSettingsAppDelegate::popAllControllers();
+             page.reset();
+             Automation::wait(0.1);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(device.host(kPreferencePath));
+        PreferenceStore::writeDictToSave(Dictionary{{"UniversalPassword", "1234"}, {"ShowNumbers", true}});
+        storeLocks({lockEntry("com.apple.mobilemail", "1234")}, {{"1234", "9"}});
+        openAndEnter();
+        ASSERT_TRUE(Automation::moveTableRow("Mail", {1, 0}));
+        const std::vector<std::string> moved = groups();
+        const std::string bytes = damagePreferences();
+        const std::size_t mark = DarwinNotifyCenter::shared().history().size();
+        c.act();
+        expectSaveError(bytes);
+        Automation::wait(0.3);
+        EXPECT_FALSE(topAlert()) << "nothing follows";
+        EXPECT_TRUE(darwinSince(mark).empty());
+        if (c.pageStays) {
+            EXPECT_TRUE(presented("CorvaneCustomPassController"));
+            EXPECT_EQ(groups(), moved) << "no group for a password that is not stored, and the moves kept";
+            EXPECT_FALSE(page->savingHud());
+            EXPECT_FALSE(page->loadingHud());
+        }
+        CorvaneProSettingsAppDelegate::popAllControllers();
+        page.reset();
+    }
 }
 
 TEST_F(PasswordCustomTest, KillAlertsClosesThePageOnlyForTheEntryPromptAndTheNoAppsAlert) {

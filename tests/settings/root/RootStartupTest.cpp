@@ -139,10 +139,12 @@ TEST_F(RootStartupTest, DamagedPreferenceFileOpensTheStartPageAndIsNeverReplaced
     device.writeHostFile(kPreferencePath, damaged);
     auto page = open();
     ASSERT_TRUE(page);
+    // The defaults and marks it could not write are told once.
+    expectSaveError(damaged);
     EXPECT_FALSE(Automation::topPrompt()) << "no password can be read, so no gate";
     EXPECT_TRUE(page->specifierForID("Setup"));
     Automation::wait(0.5);
-    EXPECT_TRUE(page->loadingOverlay());
+    EXPECT_TRUE(page->loadingOverlay()) << "the catalogue is still asked for";
     EXPECT_EQ(device.readHostFile(kPreferencePath), damaged);
 }
 

@@ -80,6 +80,28 @@ protected:
     }
     platform::Dictionary preferences() { return PreferenceStore::readAll(); }
 
+    // Cuts the preference file off inside an element, which the store reads as
+    // damaged: every later write is refused, and the bytes must stay as they are.
+    std::string damagePreferences() {
+        std::string bytes = device.readHostFile(kPreferencePath);
+        bytes = bytes.substr(0, bytes.size() / 2);
+        if (bytes.empty()) bytes = "<?xml version=\"1.0\"?><plist><dict><key>Identifiers";
+        device.writeHostFile(kPreferencePath, bytes);
+        EXPECT_TRUE(PreferenceStore::readAll().empty()) << "the store reads the file as damaged";
+        return bytes;
+    }
+    // The page told the owner that nothing was saved, and left the damaged file
+    // as it was; the alert is dismissed.
+    void expectSaveError(const std::string& damagedBytes) {
+        auto alert = topAlert();
+        ASSERT_TRUE(alert) << "no alert";
+        EXPECT_EQ(alert->title(), "Save Error!");
+        EXPECT_EQ(alert->message(), "Your settings could not be saved.");
+        EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"Dismiss"});
+        ASSERT_TRUE(platform::Automation::pressButton("Dismiss")) << platform::Automation::lastError();
+        EXPECT_TRUE(device.readHostFile(kPreferencePath) == damagedBytes) << "the damaged file was changed";
+    }
+
     std::shared_ptr<platform::AlertView> topAlert() {
         return std::dynamic_pointer_cast<platform::AlertView>(platform::Automation::topPrompt());
     }
