@@ -228,6 +228,13 @@ def main():
     failures = []
     ran = skipped = 0
     try:
+        # The driver lays the device out in the empty folder first; only a
+        # folder it laid out takes a preference file laid in by hand.
+        empty = os.path.join(tempfile.gettempdir(), os.path.basename(device) + ".txt")
+        with open(empty, "w") as f:
+            f.write("quit\n")
+        subprocess.run([args.program, "--device", device, "--script", empty], check=True, capture_output=True)
+        os.remove(empty)
         os.makedirs(os.path.dirname(os.path.join(device, PREFERENCES)), exist_ok=True)
         for index in range(args.cases):
             result = run_case(rng, args.program, device, index)
