@@ -290,7 +290,7 @@ test('the delete control deletes a row, a picker closes and is never stacked, th
 
     for (let i = 0; i < 10; ++i) {
       await resetFromPage(page);
-      assert.deepEqual((await deviceState(page)).screen, ['app: Settings'], 'reset ' + (i + 1));
+      assert.deepEqual((await deviceState(page)).screen, ['app: Settings', 'page: Settings', 'row: Corvane Lite'], 'reset ' + (i + 1));
     }
 
     // Play script runs an example in the page; lines that only look are passed over.
