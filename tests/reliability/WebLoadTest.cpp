@@ -6,15 +6,12 @@
 
 #include "reliability/Child.h"
 #include "sim/web/WebServer.h"
+#include "support/RawHttp.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,45 +23,6 @@ namespace corvane::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int connectTo(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Sends what it can of the bytes (the server may close part way) and reads the answer.
-std::string exchange(int port, const std::string& bytes, int waitMilliseconds = 3000) {
-    int fd = connectTo(port);
-    if (fd < 0) return "";
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + sent, std::min<std::size_t>(bytes.size() - sent, 1 << 20), MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-    }
-    std::string answer;
-    char buffer[8192];
-    pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, waitMilliseconds) > 0) {
-        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return answer;
-}
-
-int statusOf(const std::string& answer) {
-    return answer.rfind("HTTP/1.1 ", 0) == 0 && answer.size() > 12 ? std::stoi(answer.substr(9, 3)) : 0;
-}
 
 long residentKiB() {
     std::ifstream status("/proc/self/status");
@@ -94,10 +52,10 @@ protected:
         server->stop();
         if (serving.joinable()) serving.join();
     }
-    std::string get(const std::string& path) { return exchange(server->port(), "GET " + path + " HTTP/1.1\r\n" + host + "\r\n"); }
+    std::string get(const std::string& path) { return rawExchange(server->port(), "GET " + path + " HTTP/1.1\r\n" + host + "\r\n", 3000); }
     std::string command(const std::string& line) {
         std::string body = nlohmann::json{{"line", line}}.dump();
-        return exchange(server->port(), "POST /api/command HTTP/1.1\r\n" + host +
+        return rawExchange(server->port(), "POST /api/command HTTP/1.1\r\n" + host +
                                             "Content-Type: application/json\r\nContent-Length: " +
                                             std::to_string(body.size()) + "\r\n\r\n" + body);
     }
@@ -176,7 +134,7 @@ TEST_F(WebLoadTest, HugeBodiesAndHeadersAreRefusedBeforeMemoryIsSpent) {
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            EXPECT_EQ(statusOf(exchange(server->port(), c.bytes)), c.status);
+            EXPECT_EQ(statusOf(rawExchange(server->port(), c.bytes)), c.status);
     }
     }
     // What the cases themselves held is freed before the measure (large blocks go back to the system).

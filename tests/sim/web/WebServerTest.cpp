@@ -5,16 +5,13 @@
 
 #include "sim/web/WebServer.h"
 
+#include "support/RawHttp.h"
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <thread>
@@ -22,6 +19,8 @@
 namespace {
 
 using nlohmann::json;
+using corvane::testing::rawExchange;
+using corvane::testing::statusOf;
 
 class WebServerTest : public corvane::testing::DeviceTest {
 protected:
@@ -131,39 +130,6 @@ TEST_F(WebServerTest, RecordingThroughTheApiGivesTheScript) {
     EXPECT_EQ(client->Post("/api/record", R"({"on": "yes"})", "application/json")->status, 400);
 }
 
-// Sends raw bytes on a connection of its own and reads the answer until the
-// server closes it or two seconds pass.
-std::string rawExchange(int port, const std::string& bytes) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return "";
-    }
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break; // the server may close on a request it refuses part way
-        sent += static_cast<std::size_t>(n);
-    }
-    std::string answer;
-    char buffer[4096];
-    pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, 2000) > 0) {
-        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return answer;
-}
-
-int statusOf(const std::string& answer) {
-    return answer.size() > 12 && answer.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(answer.substr(9, 3)) : 0;
-}
 
 // Look-alikes of the address served are refused: another port, a suffix, a
 // trailing dot, a name that merely begins with localhost; the case of a host
