@@ -10,6 +10,10 @@
 #include "support/TestDevice.h"
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime has it; g++ ships no header that declares it.
+extern "C" void __sanitizer_purge_allocator();
+#endif
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
@@ -137,7 +141,11 @@ TEST_F(WebLoadTest, HugeBodiesAndHeadersAreRefusedBeforeMemoryIsSpent) {
             EXPECT_EQ(statusOf(rawExchange(server->port(), c.bytes)), c.status);
     }
     }
-    // What the cases themselves held is freed before the measure (large blocks go back to the system).
+    // What the cases themselves held is freed before the measure (large blocks go back to the system;
+    // under AddressSanitizer they wait in its quarantine until it is purged).
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_purge_allocator();
+#endif
     const long after = residentKiB();
     EXPECT_LT(after - before, 32 * 1024) << "the server kept what it refused (" << before << " KiB, then " << after << " KiB)";
     EXPECT_EQ(statusOf(get("/api/state")), 200);
