@@ -13,6 +13,7 @@ let refreshing = false;
 let refreshAgain = false;
 let shotUrl = null;
 let queue = Promise.resolve();
+let pending = 0;
 
 function quote(text) {
   return '"' + text.replace(/\\/g, '\\\\').replace(/"/g, '\\"') + '"';
@@ -41,9 +42,17 @@ function failureText(line, error) {
   return error.startsWith(word + ': ') ? error : line + ': ' + error;
 }
 
-// Commands go one after the other, in the order the person made them.
+// Commands go one after the other, in the order the person made them. The
+// screen's picture says how many are still on their way (data-pending), so that
+// whoever watches the page knows when what it shows answers the last one.
+function markPending(change) {
+  pending += change;
+  screenImage.dataset.pending = String(pending);
+}
+
 function send(line) {
-  queue = queue.then(() => run(line));
+  markPending(1);
+  queue = queue.then(() => run(line)).finally(() => markPending(-1));
   return queue;
 }
 
