@@ -316,6 +316,10 @@ test('the delete control deletes a row, a picker closes and is never stacked, th
       assert.deepEqual((await deviceState(page)).screen, ['app: Settings', 'page: Settings', 'row: Corvane Lite'], 'reset ' + (i + 1));
     }
 
+    // The frames panel, once opened, tells where each thing is drawn.
+    await page.locator('#frames-panel summary').click();
+    await page.waitForFunction(() => /"Corvane Lite".* \d+ \d+ \d+ \d+/.test(document.getElementById('frames').textContent));
+
     // Play script runs an example in the page; lines that only look are passed over.
     const example = join(repo, 'examples', 'setup-and-gate.txt');
     await page.locator('#play-script').setInputFiles(example);
