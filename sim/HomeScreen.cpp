@@ -37,6 +37,26 @@ const std::string* text(const Value& record, const char* key) { return record[ke
 // decoded once for the layout, and nothing is kept for the next one.
 using DecodedIcons = std::unordered_map<std::string, std::shared_ptr<Image>>;
 
+// The screen as the tablet is held (its bounds are always the upright ones).
+Rect heldScreen() {
+    const Rect upright = Screen::bounds();
+    if (!isLandscape(Application::shared().statusBarOrientation())) return upright;
+    return Rect{0, 0, upright.height, upright.width};
+}
+
+// The home screen and its wallpaper fill the screen however the tablet is held;
+// the icons keep their places.
+class HomePage : public ViewController {
+public:
+    void didRotateFromInterfaceOrientation(InterfaceOrientation) override {
+        if (!isViewLoaded()) return;
+        const Rect screen = heldScreen();
+        view()->setFrame(screen);
+        for (const auto& child : view()->subviews())
+            if (dynamic_cast<ImageView*>(child.get())) child->setFrame(screen);
+    }
+};
+
 // An icon whose picture the provider has not saved yet is drawn as it would draw it, in grey.
 std::shared_ptr<Image> iconImage(const Value& record, const std::string& name, DecodedIcons& decoded) {
     if (const std::string* path = text(record, "IconPath")) {
@@ -82,7 +102,7 @@ void addHomeScreenLines(ScreenText& screen) { screen.add(410, describeIcons); }
 
 HomeScreen::HomeScreen(AppContext& springBoard, const Provider& provider) : context_(springBoard), provider_(provider) {
     AppContext::Scope scope(context_);
-    page_ = std::make_shared<ViewController>();
+    page_ = std::make_shared<HomePage>();
     page_->navigationItem().title = kPageTitle;
     Application::shared().setRootViewController(page_);
     auto& darwin = DarwinNotifyCenter::shared();
@@ -106,7 +126,7 @@ void HomeScreen::relayout() {
                 if (const std::string* id = text(record, "BundleID")) hidden.insert(*id);
 
     icons_.clear();
-    Rect screen = Screen::bounds();
+    Rect screen = heldScreen();
     auto view = std::make_shared<View>(screen);
     view->setBackgroundColor(Color{0.10, 0.14, 0.22, 1});
     if (auto wallpaper = Image::imageWithContentsOfFile(kWallpaper)) view->addSubview(std::make_shared<ImageView>(screen, wallpaper));

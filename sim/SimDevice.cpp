@@ -96,13 +96,17 @@ void SimDevice::restartHomeScreen() {
 void SimDevice::bringToFront(const std::string& name) {
     platform::AppContext& next = app(name);
     if (name != front_) {
+        platform::InterfaceOrientation held;
         {
             platform::AppContext::Scope scope(app(front_));
+            held = platform::Application::shared().statusBarOrientation();
             platform::Application::shared().resignActive();
         }
         frontScope_.reset();
         front_ = name;
         frontScope_ = std::make_unique<platform::AppContext::Scope>(next);
+        // The tablet is held one way for every app: the one coming up turns to it.
+        if (platform::Application::shared().statusBarOrientation() != held) platform::Application::shared().rotateTo(held);
     }
     platform::Application::shared().becomeActive();
 }

@@ -205,7 +205,7 @@ void WebServer::routes() {
 
     http.Get("/api/state", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);
-        sendJson(res, 200, session_.state(req.get_param_value("secrets") == "1"));
+        sendJson(res, 200, session_.state(req.get_param_value("secrets") == "1", req.get_param_value("frames") == "1"));
     });
     http.Get("/api/shot.png", [this](const httplib::Request&, httplib::Response& res) {
         std::string png;

@@ -329,7 +329,7 @@ std::string WebSession::script() const {
     return text;
 }
 
-json WebSession::state(bool showSecrets) const {
+json WebSession::state(bool showSecrets, bool withFrames) const {
     ScreenLayout layout = ScreenLayout::current();
     json state;
     state["generation"] = generation_;
@@ -352,6 +352,11 @@ json WebSession::state(bool showSecrets) const {
     state["recordedLines"] = recorded_.size();
     state["recordingWarnings"] = recording_ || !recorded_.empty() ? warnings() : std::vector<std::string>{};
     state["device"] = instance_;
+    if (withFrames) {
+        json frames = json::array();
+        for (const auto& element : Shot::frames()) frames.push_back(Shot::describe(element));
+        state["frames"] = std::move(frames);
+    }
     return state;
 }
 

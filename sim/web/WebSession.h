@@ -49,8 +49,9 @@ public:
     std::uint64_t generation() const { return generation_; }
 
     // What the page shows beside the screen; secrets in the preference file as
-    // dots unless showSecrets.
-    nlohmann::json state(bool showSecrets) const;
+    // dots unless showSecrets. withFrames adds the `frames` lines, where every
+    // element is drawn (a drawing of its own, so only when asked).
+    nlohmann::json state(bool showSecrets, bool withFrames = false) const;
     // The screen as `shot` draws it.
     std::string shotPNG() const;
 

@@ -45,6 +45,8 @@ const Case kCases[] = {
      "press \"Create\"\nwait 0.2\nmove \"Photos\" to 1 0\n"},
     {"hide-page", false, "@setup\ntap \"Hide Applications\"\nwait 1.5\npress \"Dismiss\"\ntap \"Notes\"\npress \"Hide\"\nwait 1\n"},
     {"launch-page-empty", false, "@setup\ntap \"Launch Hidden Apps\"\n"},
+    // All black around the prompt: the guard's own backdrop hides the picker
+    // and the status bar behind it, so no photo shows while it asks.
     {"guard-prompt", false,
      "@setup\ntap \"All Applications\"\nwait 2\ntap \"Photos\"\npress \"Lock\"\nwait 1\nback\napp Photos\npick library\n"},
     {"home-page-landscape", true, "@setup"},

@@ -67,6 +67,17 @@ TEST_F(ScreenLayoutTest, SettingsIsASplitViewWithThePagesInTheDetailPane) {
     run(*driver, "app Home\n");
     EXPECT_FALSE(ScreenLayout::current().hasNavigationBar);
     EXPECT_EQ(ScreenLayout::current().content, (platform::Rect{0, 20, 768, 1004})) << "the home screen has no bar";
+    // The tablet is turned once for all its apps: the app switched to comes up turned, and back.
+    run(*driver, "rotate landscape\napp Camera\n");
+    EXPECT_EQ(ScreenLayout::current().screen, (platform::Size{1024, 768}));
+    EXPECT_EQ(ScreenLayout::current().content, (platform::Rect{0, 64, 1024, 704}));
+    run(*driver, "app Home\n");
+    EXPECT_EQ(platform::Application::shared().visibleViewController()->view()->frame(), (platform::Rect{0, 0, 1024, 768}))
+        << "the home screen fills the turned screen";
+    run(*driver, "app Settings\n");
+    EXPECT_EQ(ScreenLayout::current().content, (platform::Rect{320, 64, 704, 704}));
+    run(*driver, "rotate portrait\napp Home\n");
+    EXPECT_EQ(ScreenLayout::current().content, (platform::Rect{0, 20, 768, 1004}));
 }
 
 TEST_F(ScreenLayoutTest, APointTapsWhatIsDrawnThere) {

@@ -24,6 +24,8 @@ const chromiumFlags = [
   '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
+// CORVANE_WALK_ORIENTATION=landscape turns the tablet after each reset, with the page's Rotate button.
+const landscape = process.env.CORVANE_WALK_ORIENTATION === 'landscape';
 const steps = (process.env.CORVANE_WALK_STEPS || '').split(',').filter(Boolean).length ? process.env.CORVANE_WALK_STEPS.split(',') : ['setup-and-gate', 'grid-lock', 'lock-all', 'custom-password', 'hide-and-launch', 'change-password',
   'photos-camera-guard'];
 // Lines that only look at the device: the page shows their answers in its panels.
@@ -73,11 +75,24 @@ async function deviceState(page) {
 }
 
 async function settle(page) {
-  // The page has shown the device's latest generation.
-  await page.waitForFunction(async () => {
-    const state = await (await fetch('/api/state')).json();
-    return document.getElementById('screen').dataset.generation === String(state.generation);
-  }, null, { timeout: 20000, polling: 100 });
+  // Every command the page was given has been answered, and the page has shown
+  // the device's latest generation. Without the first, a state read before the
+  // last click's command reached the device looks settled, and the next click
+  // is aimed by a screen that is about to change. The loop is here, not in
+  // waitForFunction: that takes the promise an async predicate returns as a
+  // true value, and would not wait at all.
+  const deadline = Date.now() + 20000;
+  for (;;) {
+    const settled = await page.evaluate(async () => {
+      const img = document.getElementById('screen');
+      if ((img.dataset.pending || '0') !== '0') return false;
+      const state = await (await fetch('/api/state')).json();
+      return (img.dataset.pending || '0') === '0' && img.dataset.generation === String(state.generation);
+    });
+    if (settled) return;
+    assert.ok(Date.now() < deadline, 'the page shows the device\'s latest screen within 20 s');
+    await page.waitForTimeout(50);
+  }
 }
 
 async function screenBox(page) {
@@ -195,7 +210,7 @@ async function doLineOnly(page, line) {
 // The screen the driver ends on for the script, after a second to settle.
 function scriptScreen(lines, folder) {
   const file = join(folder, 'step.txt');
-  writeFileSync(file, lines.filter((l) => !looking.has(words(l)[0])).join('\n') + '\nwait 1\necho ---\nscreen\n');
+  writeFileSync(file, (landscape ? 'rotate landscape\n' : '') + lines.filter((l) => !looking.has(words(l)[0])).join('\n') + '\nwait 1\necho ---\nscreen\n');
   const run = spawnSync(deviceProgram, ['--device', join(folder, 'device'), '--script', file], { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   const out = run.stdout.split('\n');
@@ -246,13 +261,21 @@ test('every walk-through step by clicks and keys ends on the example script\'s s
       const lines = scriptLines(join(repo, 'examples', step + '.txt'));
       const expected = scriptScreen(lines, mkdtempSync(join(folder, step + '-')));
       await resetFromPage(page);
+      if (landscape) {
+        await page.getByRole('button', { name: 'Rotate' }).click();
+        await settle(page);
+      }
       for (const line of lines) await doLine(page, line);
       await page.waitForTimeout(1000);
       await settle(page);
       const shownScreen = (await deviceState(page)).screen;
-      if (JSON.stringify(shownScreen) !== JSON.stringify(expected)) await page.screenshot({ path: join(output, 'walkthrough-' + step + '-differs.png') });
-      assert.deepEqual(shownScreen, expected, step + ': ' + JSON.stringify(shownScreen));
-      await page.screenshot({ path: join(output, 'walkthrough-' + step + '.png') });
+      if (JSON.stringify(shownScreen) !== JSON.stringify(expected)) await page.screenshot({ path: join(output, 'walkthrough-' + step + (landscape ? '-landscape' : '') + '-differs.png') });
+      // Turned, some rows are below the fold: a person drags the page by hand
+      // where the driver scrolls a row just into sight, so only where the
+      // page was left scrolled may differ.
+      const comparable = (screen) => (landscape ? screen.filter((l) => !l.startsWith('scroll: ')) : screen);
+      assert.deepEqual(comparable(shownScreen), comparable(expected), step + ': ' + JSON.stringify(shownScreen));
+      await page.screenshot({ path: join(output, 'walkthrough-' + step + (landscape ? '-landscape' : '') + '.png') });
     }
   });
 });
@@ -292,6 +315,10 @@ test('the delete control deletes a row, a picker closes and is never stacked, th
       await resetFromPage(page);
       assert.deepEqual((await deviceState(page)).screen, ['app: Settings', 'page: Settings', 'row: Corvane Lite'], 'reset ' + (i + 1));
     }
+
+    // The frames panel, once opened, tells where each thing is drawn.
+    await page.locator('#frames-panel summary').click();
+    await page.waitForFunction(() => /"Corvane Lite".* \d+ \d+ \d+ \d+/.test(document.getElementById('frames').textContent));
 
     // Play script runs an example in the page; lines that only look are passed over.
     const example = join(repo, 'examples', 'setup-and-gate.txt');

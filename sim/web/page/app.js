@@ -13,6 +13,7 @@ let refreshing = false;
 let refreshAgain = false;
 let shotUrl = null;
 let queue = Promise.resolve();
+let pending = 0;
 
 function quote(text) {
   return '"' + text.replace(/\\/g, '\\\\').replace(/"/g, '\\"') + '"';
@@ -41,9 +42,17 @@ function failureText(line, error) {
   return error.startsWith(word + ': ') ? error : line + ': ' + error;
 }
 
-// Commands go one after the other, in the order the person made them.
+// Commands go one after the other, in the order the person made them. The
+// screen's picture says how many are still on their way (data-pending), so that
+// whoever watches the page knows when what it shows answers the last one.
+function markPending(change) {
+  pending += change;
+  screenImage.dataset.pending = String(pending);
+}
+
 function send(line) {
-  queue = queue.then(() => run(line));
+  markPending(1);
+  queue = queue.then(() => run(line)).finally(() => markPending(-1));
   return queue;
 }
 
@@ -92,8 +101,12 @@ async function refresh() {
   try {
     do {
       refreshAgain = false;
-      const secrets = document.getElementById('show-secrets').checked ? '?secrets=1' : '';
-      const response = await fetch('/api/state' + secrets);
+      const query = new URLSearchParams();
+      if (document.getElementById('show-secrets').checked) query.set('secrets', '1');
+      const framesShown = document.getElementById('frames-panel').open;
+      if (framesShown) query.set('frames', '1');
+      const asked = query.toString();
+      const response = await fetch('/api/state' + (asked ? '?' + asked : ''));
       if (!response.ok) throw new Error(response.statusText);
       state = await response.json();
       // A device that started over (a reset) is a new one: its first picture is shown.
@@ -101,6 +114,7 @@ async function refresh() {
       shownDevice = state.device;
       setText('screen-text', state.screen);
       setText('enforcer', state.enforcer);
+      if (framesShown) setText('frames', state.frames || []);
       setText('events', state.events.map((name) => 'notify: ' + name));
       setText('preferences', state.preferences);
       screenImage.dataset.device = state.device;
@@ -199,6 +213,7 @@ document.getElementById('rotate').addEventListener('click', (event) => {
   event.currentTarget.blur();
 });
 document.getElementById('show-secrets').addEventListener('change', () => refresh());
+document.getElementById('frames-panel').addEventListener('toggle', () => refresh());
 document.getElementById('record').addEventListener('change', async (event) => {
   await postJson('/api/record', { on: event.target.checked });
   event.target.blur();

@@ -124,6 +124,17 @@ TEST_F(WebSessionTest, ThePreferenceFileShowsPasswordsAsDotsUnlessAsked) {
     EXPECT_NE(shown.find("blue"), std::string::npos);
 }
 
+TEST_F(WebSessionTest, TheFramesAreTheFramesCommandsLinesOnlyWhenAsked) {
+    std::ostringstream out;
+    ASSERT_EQ(driver->runLine("frames", out), std::nullopt);
+    std::vector<std::string> lines;
+    std::istringstream printed(out.str());
+    for (std::string line; std::getline(printed, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(session->state(false, true)["frames"], lines);
+    EXPECT_FALSE(session->state(false).contains("frames"));
+}
+
 TEST_F(WebSessionTest, TheGenerationGrowsWhenTimeChangesTheScreen) {
     ASSERT_TRUE(session->run("open").ok);
     auto before = session->generation();
