@@ -10,50 +10,14 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { chromiumFlags, deviceProgram, deviceState, output, repo, startDevice, stopDevice } from './device.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const repo = resolve(here, '..', '..');
-const deviceProgram = process.env.CORVANE_DEVICE || join(repo, 'build', 'sim', 'corvane-device');
-const output = process.env.CORVANE_WEB_OUTPUT || join(repo, 'build', 'web-test');
-const chromiumFlags = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-];
-
-// Starts the device's web page on a free port; resolves with its address.
-function startDevice(folder) {
-  const child = spawn(deviceProgram, ['--device', folder, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let log = '';
-  const address = new Promise((resolveAddress, reject) => {
-    child.stdout.on('data', (chunk) => {
-      log += chunk;
-      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(log);
-      if (match) resolveAddress(match[0].replace(/\/$/, ''));
-    });
-    child.stderr.on('data', (chunk) => { log += chunk; });
-    child.on('exit', (code) => reject(new Error('the device ended (' + code + '): ' + log)));
-  });
-  return { child, address };
-}
-
-function stopDevice(child) {
-  return new Promise((resolveStop) => {
-    if (child.exitCode !== null) return resolveStop(child.exitCode);
-    child.on('exit', (code) => resolveStop(code));
-    child.kill('SIGINT');
-  });
-}
-
-async function deviceState(page) {
-  return page.evaluate(async () => (await fetch('/api/state')).json());
-}
 
 // Waits until the page's screen text holds the line (the device's `screen`).
 async function waitForLine(page, line, present = true) {

@@ -9,21 +9,13 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { chromiumFlags, deviceProgram, deviceState, output, repo, startDevice, stopDevice } from './device.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const repo = resolve(here, '..', '..');
-const deviceProgram = process.env.CORVANE_DEVICE || join(repo, 'build', 'sim', 'corvane-device');
-const output = process.env.CORVANE_WEB_OUTPUT || join(repo, 'build', 'web-test');
-const chromiumFlags = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-];
 // CORVANE_WALK_ORIENTATION=landscape turns the tablet after each reset, with the page's Rotate button.
 const landscape = process.env.CORVANE_WALK_ORIENTATION === 'landscape';
 const steps = (process.env.CORVANE_WALK_STEPS || '').split(',').filter(Boolean).length ? process.env.CORVANE_WALK_STEPS.split(',') : ['setup-and-gate', 'grid-lock', 'lock-all', 'custom-password', 'hide-and-launch', 'change-password',
@@ -31,29 +23,6 @@ const steps = (process.env.CORVANE_WALK_STEPS || '').split(',').filter(Boolean).
 // Lines that only look at the device: the page shows their answers in its panels.
 const looking = new Set(['screen', 'enforcer', 'events', 'echo', 'shot', 'store', 'help']);
 const appButtons = { Settings: 'Settings', Photos: 'Photos', Camera: 'Camera', Notes: 'Notes', Home: 'Home screen' };
-
-function startDevice(folder) {
-  const child = spawn(deviceProgram, ['--device', folder, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let log = '';
-  const address = new Promise((resolveAddress, reject) => {
-    child.stdout.on('data', (chunk) => {
-      log += chunk;
-      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(log);
-      if (match) resolveAddress(match[0].replace(/\/$/, ''));
-    });
-    child.stderr.on('data', (chunk) => { log += chunk; });
-    child.on('exit', (code) => reject(new Error('the device ended (' + code + '): ' + log)));
-  });
-  return { child, address, log: () => log };
-}
-
-function stopDevice(child) {
-  return new Promise((resolveStop) => {
-    if (child.exitCode !== null) return resolveStop(child.exitCode);
-    child.on('exit', (code) => resolveStop(code));
-    child.kill('SIGINT');
-  });
-}
 
 // The words of a script line, as the driver splits them.
 function words(line) {
@@ -68,10 +37,6 @@ function scriptLines(file) {
   return readFileSync(file, 'utf8').split('\n')
     .map((line) => line.replace(/(^|\s)#.*$/, '').trim())
     .filter((line) => line !== '');
-}
-
-async function deviceState(page) {
-  return page.evaluate(async () => (await fetch('/api/state')).json());
 }
 
 async function settle(page) {
