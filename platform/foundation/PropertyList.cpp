@@ -285,9 +285,6 @@ FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-namespace {
-} // namespace
-
 bool writeAll(int fd, const char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {

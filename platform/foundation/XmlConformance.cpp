@@ -141,10 +141,8 @@ public:
         for (;;) {
             skipSpace();
             if (p_ == end_) return false;
-            if (at("<!--")) {
-                if (!comment()) return false;
-            } else if (at("<?")) {
-                if (!instruction()) return false;
+            if (Misc item = misc(); item != Misc::None) {
+                if (item == Misc::Malformed) return false;
             } else if (at("<!DOCTYPE")) {
                 if (doctype || !documentType()) return false;
                 doctype = true;
@@ -158,13 +156,8 @@ public:
         for (;;) {
             skipSpace();
             if (p_ == end_) return true;
-            if (at("<!--")) {
-                if (!comment()) return false;
-            } else if (at("<?")) {
-                if (!instruction()) return false;
-            } else {
-                return false; // a second element, or text, after the root
-            }
+            // Anything else is a second element, or text, after the root.
+            if (misc() != Misc::Read) return false;
         }
     }
 
@@ -201,6 +194,15 @@ private:
         if (p_ == end_ || !isNameStart(*p_)) return {};
         while (p_ < end_ && isNameChar(*p_)) ++p_;
         return std::string_view(from, p_ - from);
+    }
+
+    // A comment or processing instruction, the markup that may stand on either
+    // side of the root element.
+    enum class Misc { None, Read, Malformed };
+    Misc misc() {
+        if (at("<!--")) return comment() ? Misc::Read : Misc::Malformed;
+        if (at("<?")) return instruction() ? Misc::Read : Misc::Malformed;
+        return Misc::None;
     }
 
     bool comment() {

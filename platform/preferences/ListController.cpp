@@ -330,7 +330,6 @@ void ListController::rebuildTable() {
         }
         auto cell = std::make_shared<SpecifierCell>(spec, Rect{inset, y, rowWidth, SpecifierCell::kRowHeight});
         cell->setGroupPosition(!previous, false);
-        if (previous) previous->setGroupPosition(previous->isFirstInGroup(), false);
         previous = cell;
         std::weak_ptr<Specifier> weakSpec = spec;
         auto weakSelf = sharedAs<ListController>();

@@ -118,6 +118,9 @@ void RequestGate::refuse(Pending& pending, int status, const std::string& messag
 bool RequestGate::readMore(Pending& p) {
     const std::size_t room = kMaxHead + kMaxBody + 1;
     char buffer[4096];
+    // A client may close its sending side right after a whole request: that
+    // request is still answered.
+    bool closed = false;
     for (;;) {
         std::size_t want = std::min(sizeof buffer, room - std::min(room, p.bytes.size()));
         if (want == 0) break;
@@ -128,11 +131,21 @@ bool RequestGate::readMore(Pending& p) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) break;
-        // The other side closed (or failed) before its request was whole.
+        if (n == 0) {
+            closed = true;
+            break;
+        }
         ::close(p.fd);
         p.fd = -1;
         return false;
     }
+    // The other side closed (or failed) before its request was whole.
+    auto incomplete = [&] {
+        if (!closed) return true;
+        ::close(p.fd);
+        p.fd = -1;
+        return false;
+    };
 
     if (p.headLength == 0) {
         auto end = p.bytes.find("\r\n\r\n");
@@ -145,7 +158,7 @@ bool RequestGate::readMore(Pending& p) {
             refuse(p, 431, "the request has more than " + std::to_string(kMaxHeaders) + " header lines");
             return false;
         }
-        if (end == std::string::npos) return true;
+        if (end == std::string::npos) return incomplete();
         p.headLength = end + 4;
 
         std::size_t lineEnd = p.bytes.find("\r\n");
@@ -201,7 +214,7 @@ bool RequestGate::readMore(Pending& p) {
             p.bodyLength = value;
         }
     }
-    if (p.bytes.size() < p.headLength + p.bodyLength) return true;
+    if (p.bytes.size() < p.headLength + p.bodyLength) return incomplete();
     p.bytes.resize(p.headLength + p.bodyLength);
 
     if (callbacks_.admit) {

@@ -1,5 +1,7 @@
 #include "sim/web/UpdateStreams.h"
 
+#include "sim/web/RequestGate.h"
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -15,10 +17,15 @@ namespace {
 constexpr const char* kHead =
     "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
     "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
-constexpr const char* kBusy =
-    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nCache-Control: no-store\r\n"
-    "Retry-After: 5\r\nConnection: close\r\nContent-Length: 62\r\n\r\n"
-    "{\"ok\":false,\"error\":\"too many update streams are open (64)\"}\n";
+// Built the gate's way, so that its length always matches its body; the page
+// may try again shortly.
+const std::string& busyAnswer() {
+    static const std::string answer = [] {
+        std::string built = RequestGate::errorAnswer(503, "too many update streams are open (64)");
+        return built.insert(built.find("\r\n") + 2, "Retry-After: 5\r\n");
+    }();
+    return answer;
+}
 // A comment keeps the connection from looking dead to proxies and the browser.
 constexpr int kKeepAliveMilliseconds = 15000;
 
@@ -60,7 +67,7 @@ void UpdateStreams::add(int fd) {
         }
     }
     if (fd >= 0) {
-        sendWhole(fd, kBusy);
+        sendWhole(fd, busyAnswer());
         ::close(fd);
         return;
     }
